@@ -1,0 +1,56 @@
+# The commands everything relies on. `make run` and `make test` install what is
+# missing first, so a fresh machine needs nothing but this file's targets.
+SHELL := /bin/bash
+.DEFAULT_GOAL := build
+
+APT_PACKAGES := cmake ninja-build g++ pkg-config libboost1.81-dev zlib1g-dev \
+  googletest libgtest-dev nodejs npm chromium fonts-noto-core xvfb x11-utils \
+  zip unzip p7zip-full python3 \
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 \
+  nginx wrk
+SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
+
+.PHONY: deps build run test unit-test http-test e2e-test windows windows-test bench clean
+
+deps:
+	@missing=$$(for p in $(APT_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+	@if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then \
+	  npm ci --no-audit --no-fund; \
+	fi
+
+build:
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux
+
+run: deps build
+	./build/Zarto-Kelpin-Pro
+
+windows:
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows
+
+unit-test: build
+	ctest --preset linux
+
+http-test: build
+	node --test --test-concurrency=1 tests/http/
+
+e2e-test: build
+	node --test --test-concurrency=1 tests/e2e/
+
+test: deps
+	$(MAKE) build
+	$(MAKE) unit-test
+	$(MAKE) http-test
+	$(MAKE) e2e-test
+
+bench: deps build
+	node bench/run.mjs
+
+clean:
+	rm -rf build build-windows

@@ -1,0 +1,144 @@
+// The one interface between the host and the operating system.
+//
+// Everything the host needs from Windows or from a freedesktop Linux goes through
+// these functions; win32.cpp and posix.cpp implement them. No other file of the host
+// includes an operating-system header. All text is UTF-8 inside the program; the
+// Windows implementation converts to UTF-16 at every call.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zk::platform {
+
+// --- identity of the platform ------------------------------------------------------
+
+// "windows" or "linux": the `platform` member of the meta reply.
+const char* name();
+
+// The path separator of this platform: '\\' on Windows, '/' elsewhere.
+char separator();
+
+// File name of the installed executable inside the data folder.
+const char* installedExecutableName();
+
+// --- environment and well-known folders --------------------------------------------
+
+// Value of an environment variable, or "" when it is unset.
+std::string environmentVariable(const std::string& name);
+
+// The system's temporary folder.
+std::string temporaryFolder();
+
+// The folder under which the data folder lives: LOCALAPPDATA on Windows,
+// XDG_DATA_HOME (else $HOME/.local/share) on Linux; the temporary folder when unset.
+std::string baseFolder();
+
+// The user's home folder (USERPROFILE on Windows, HOME on Linux); "" when unset.
+std::string homeFolder();
+
+// Absolute path of the running executable, or "" when the system cannot tell.
+std::string runningExecutable();
+
+// True when two cleaned absolute paths name the same file by this platform's rules
+// (Unicode simple case folding on Windows, exact bytes on Linux).
+bool samePath(const std::string& a, const std::string& b);
+
+// --- single instance ---------------------------------------------------------------
+
+// The instance marker: while a process holds one, a second start in the same logon
+// session is refused. Released when the last reference goes away.
+struct InstanceMarker {
+  bool proceed = false;          // may this process run?
+  std::shared_ptr<void> handle;  // held until just before exit; may be empty
+};
+InstanceMarker acquireSingleInstance();
+
+// --- desktop integration -----------------------------------------------------------
+
+// Shows a modal message box and returns when the user has closed it. Where no box
+// can be shown the text goes to standard error.
+void messageBox(const std::string& title, const std::string& text);
+
+// The primary screen's work area as reported by the system, or nothing when the
+// system cannot be asked (the caller then uses its fallback).
+struct WorkArea {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<WorkArea> queryWorkArea();
+
+// Creates or refreshes the desktop and start-menu shortcuts (freedesktop entries on
+// Linux). Failures are ignored: nothing depends on the shortcuts.
+struct Shortcut {
+  std::string target;         // the installed executable
+  std::string workingFolder;  // the data folder
+  std::string description;    // "QuendroSoft Zarto Kelpin"
+  std::string iconPath;       // may be empty: no icon is set then
+};
+void createShortcuts(const Shortcut& shortcut);
+
+// Shows a folder in the system's file explorer; does not wait. False when the
+// explorer could not be started.
+bool openInExplorer(const std::string& folder);
+
+// Where the browsers of the app window may be, in the order they are tried.
+// Windows: the six fixed install locations; Linux: Chrome, Chromium and Edge
+// programs found on PATH.
+std::vector<std::string> browserCandidates();
+
+// --- processes ---------------------------------------------------------------------
+
+// Full path of a program found on the search path (never the current folder), or "".
+std::string findOnSearchPath(const std::string& program);
+
+// A started child process.
+class Process {
+ public:
+  virtual ~Process() = default;
+  virtual void wait() = 0;  // blocks until the process has ended
+};
+
+// Starts `program` (a path) with an argument vector; no shell is involved.
+// Returns nothing and sets `error` to the system's text when it cannot be started.
+std::unique_ptr<Process> startProcess(const std::string& program,
+                                      const std::vector<std::string>& args,
+                                      const std::string& workingFolder, std::string& error);
+
+// Runs a program found on the search path, waits for it and collects its standard
+// output. False when it could not be started or ended with a non-zero status.
+bool runAndCollect(const std::string& program, const std::vector<std::string>& args,
+                   std::string& output);
+
+// --- randomness and durable files ----------------------------------------------------
+
+// Fills `out` from the system's cryptographically secure random source.
+bool secureRandom(void* out, std::size_t size);
+
+// A file opened for writing whose contents can be forced to disk.
+class DurableFile {
+ public:
+  DurableFile() = default;
+  DurableFile(const DurableFile&) = delete;
+  DurableFile& operator=(const DurableFile&) = delete;
+  ~DurableFile();
+
+  // Creates or empties the file with the given permission bits (0600, 0666, ...).
+  bool create(const std::string& path, unsigned mode, std::string& error);
+  bool write(const void* data, std::size_t size, std::string& error);
+  // Flushes the file's data to the disk (fsync / FlushFileBuffers).
+  bool sync(std::string& error);
+  bool close(std::string& error);
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+// Renames `from` onto `to`, replacing it, so that a reader sees either the old or the
+// new file; then makes the rename itself durable (the folder on Linux, write-through
+// on Windows).
+bool replaceFile(const std::string& from, const std::string& to, std::string& error);
+
+}  // namespace zk::platform
