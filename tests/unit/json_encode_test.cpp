@@ -1,0 +1,141 @@
+#include "json_encode.hpp"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
+
+namespace {
+
+using zk::encodeJsonCompact;
+using zk::encodeJsonIndented;
+
+boost::json::value stringValue(std::string bytes) {
+  return boost::json::value(boost::json::string(bytes.data(), bytes.size()));
+}
+
+TEST(JsonEncode, StringEscapes) {
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain", R"("plain")"},
+      {"quote \" backslash \\", R"("quote \" backslash \\")"},
+      {"a\nb\rc\td", R"("a\nb\rc\td")"},
+      {std::string("nul\0x", 5), R"("nul\u0000x")"},
+      {"\x01\x1f\x7f", "\"\\u0001\\u001f\x7f\""},
+      {"<script>&amp;</script>", R"("\u003cscript\u003e\u0026amp;\u003c/script\u003e")"},
+      {"line\xE2\x80\xA8para\xE2\x80\xA9", R"("line\u2028para\u2029")"},
+      {"/", R"("/")"},
+      // Bengali and other non-ASCII text is written as UTF-8, not escaped.
+      {"দলিল €", "\"দলিল €\""},
+      {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
+      // Invalid UTF-8: one replacement per byte that starts no valid sequence.
+      {"a\xFFz", R"("a\ufffdz")"},
+      {"\xC3", R"("\ufffd")"},                                // truncated at the end
+      {"\xC0\xAF", R"("\ufffd\ufffd")"},                      // overlong "/"
+      {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},            // a UTF-16 surrogate
+      {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // past U+10FFFF
+      {"\xE0\xA4", R"("\ufffd\ufffd")"},                      // cut short
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(encodeJsonCompact(stringValue(c.input)), c.expected) << c.input;
+    EXPECT_EQ(encodeJsonIndented(stringValue(c.input)), c.expected) << c.input;
+  }
+}
+
+TEST(JsonEncode, Numbers) {
+  struct Case {
+    boost::json::value input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {5, "5"},
+      {-1, "-1"},
+      {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
+      {std::numeric_limits<std::uint64_t>::max(), "18446744073709551615"},
+      {5.0, "5"},
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {0.1, "0.1"},
+      {749.5, "749.5"},
+      {1.0 / 3, "0.3333333333333333"},
+      {1e20, "100000000000000000000"},
+      {1e21, "1e+21"},
+      {123456789e20, "1.23456789e+28"},
+      {0.000001, "0.000001"},
+      {1e-7, "1e-7"},
+      {-2.5e-10, "-2.5e-10"},
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+      {std::numeric_limits<double>::infinity(), "null"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(encodeJsonCompact(c.input), c.expected) << c.expected;
+  }
+}
+
+TEST(JsonEncode, CompactSortsKeysByBytes) {
+  // Inserted out of order; "B" (0x42) < "a" < "ab" < "é" (0xC3 0xA9) < "দ" (0xE0 ...).
+  boost::json::object inner;
+  inner["z"] = 1;
+  inner["y"] = boost::json::array{};
+  boost::json::object root;
+  root["দ"] = true;
+  root["é"] = nullptr;
+  root["ab"] = inner;
+  root["a"] = boost::json::object{};
+  root["B"] = boost::json::array{1, "x", false};
+  EXPECT_EQ(encodeJsonCompact(root),
+            R"({"B":[1,"x",false],"a":{},"ab":{"y":[],"z":1},"é":null,"দ":true})");
+}
+
+TEST(JsonEncode, IndentedLayout) {
+  const auto value = boost::json::parse(
+      R"({"settings":{"theme":"dark","language":"bn"},"audit":[],"clients":[{"id":"c<1>"},[]],
+          "empty":{},"schemaVersion":5,"list":[1,[2,[]],{}]})");
+  const std::string expected =
+      "{\n"
+      "  \"audit\": [],\n"
+      "  \"clients\": [\n"
+      "    {\n"
+      "      \"id\": \"c\\u003c1\\u003e\"\n"
+      "    },\n"
+      "    []\n"
+      "  ],\n"
+      "  \"empty\": {},\n"
+      "  \"list\": [\n"
+      "    1,\n"
+      "    [\n"
+      "      2,\n"
+      "      []\n"
+      "    ],\n"
+      "    {}\n"
+      "  ],\n"
+      "  \"schemaVersion\": 5,\n"
+      "  \"settings\": {\n"
+      "    \"language\": \"bn\",\n"
+      "    \"theme\": \"dark\"\n"
+      "  }\n"
+      "}";
+  EXPECT_EQ(encodeJsonIndented(value), expected);
+}
+
+TEST(JsonEncode, ScalarsAndEmptyContainersAtTopLevel) {
+  EXPECT_EQ(encodeJsonIndented(nullptr), "null");
+  EXPECT_EQ(encodeJsonIndented(boost::json::array{}), "[]");
+  EXPECT_EQ(encodeJsonIndented(boost::json::object{}), "{}");
+  EXPECT_EQ(encodeJsonCompact(boost::json::array{}), "[]");
+  EXPECT_EQ(encodeJsonIndented(boost::json::array{true}), "[\n  true\n]");
+}
+
+TEST(JsonEncode, TextReadsBackToTheSameValue) {
+  const auto value = boost::json::parse(
+      R"({"a":[1.5,-3,1e300,"\u2028<&>\"\\\n"],"b":{"c":{"d":[[[]]]}},"e":"দলিল"})");
+  EXPECT_EQ(boost::json::parse(encodeJsonCompact(value)), value);
+  EXPECT_EQ(boost::json::parse(encodeJsonIndented(value)), value);
+}
+
+}  // namespace
