@@ -1,0 +1,86 @@
+#include "access.hpp"
+
+#include "platform/platform.hpp"
+
+namespace zk {
+namespace {
+
+// Compares without an early exit, so the time taken says nothing about the key.
+bool sameSecret(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+std::string makeRunKey() {
+  unsigned char bytes[16] = {};
+  platform::secureRandom(bytes, sizeof bytes);
+  static const char* digits = "0123456789abcdef";
+  std::string key;
+  for (unsigned char b : bytes) {
+    key.push_back(digits[b >> 4]);
+    key.push_back(digits[b & 15]);
+  }
+  return key;
+}
+
+bool AccessGuard::hostAllowed(const std::string& host) const {
+  std::string port = std::to_string(*port_);
+  std::string h = lower(host);
+  return h == "127.0.0.1:" + port || h == "localhost:" + port;
+}
+
+bool AccessGuard::originAllowed(const std::string& origin) const {
+  std::string port = std::to_string(*port_);
+  std::string o = lower(origin);
+  return o == "http://127.0.0.1:" + port || o == "http://localhost:" + port;
+}
+
+bool AccessGuard::hasSessionCookie(const http::Request& request) const {
+  for (const auto& [name, value] : request.headers.fields()) {
+    if (lower(name) != "cookie") continue;
+    std::string_view rest = value;
+    while (!rest.empty()) {
+      std::size_t semi = rest.find(';');
+      std::string_view pair = rest.substr(0, semi);
+      rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
+      while (pair.starts_with(' ')) pair.remove_prefix(1);
+      std::size_t eq = pair.find('=');
+      if (eq != std::string_view::npos && pair.substr(0, eq) == kSessionCookie &&
+          sameSecret(pair.substr(eq + 1), key_)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+http::Response AccessGuard::handle(const http::Router& router, http::Request& request) const {
+  if (!hostAllowed(request.headers.get("Host"))) return http::errorReply(403, "forbidden");
+
+  const http::Route* route = router.find(request.path);
+  bool jsonRoute = route && route->path != "/" && request.path.starts_with("/api/");
+  if (jsonRoute) {
+    std::string origin = request.headers.get("Origin");
+    if (!origin.empty() && !originAllowed(origin)) return http::errorReply(403, "forbidden");
+    if (!hasSessionCookie(request)) return http::errorReply(403, "forbidden");
+  }
+
+  http::Response reply = router.dispatch(request);
+  if (request.path == "/" && sameSecret(request.queryValue("key"), key_)) {
+    reply.headers.add("Set-Cookie", std::string(kSessionCookie) + "=" + key_ +
+                                        "; Path=/; HttpOnly; SameSite=Strict");
+  }
+  return reply;
+}
+
+}  // namespace zk

@@ -1,0 +1,49 @@
+#include "http/static_files.hpp"
+
+#include "http/content_types.hpp"
+#include "http/serve_content.hpp"
+#include "web_files.hpp"
+
+namespace zk::http {
+namespace {
+
+Response redirect(const Request& request, std::string location) {
+  Response reply = emptyReply(301);
+  if (!request.rawQuery.empty()) location += "?" + request.rawQuery;
+  reply.headers.set("Location", std::move(location));
+  return reply;
+}
+
+Response notFound() { return errorReply(404, "404 page not found"); }
+
+}  // namespace
+
+Response serveEmbeddedFile(const Request& request) {
+  const std::string& path = request.path;
+  Response reply;
+  std::string type = typeForExtension(extensionOf(path));
+  if (!type.empty()) reply.headers.set("Content-Type", type);
+  reply.headers.set("Cache-Control", "no-store");
+
+  // The index page has one address, the folder's.
+  if (path.ends_with("/index.html")) return redirect(request, "./");
+
+  std::string name = path == "/" ? "index.html" : path.substr(1);
+  if (name.ends_with('/')) {
+    // A file asked for as if it were a folder: point at the file itself.
+    name.pop_back();
+    if (name.find('/') == std::string::npos && findWebFile(name))
+      return redirect(request, "../" + name);
+    return notFound();
+  }
+  const WebFile* file = name.find('/') == std::string::npos ? findWebFile(name) : nullptr;
+  if (!file) return notFound();
+
+  Content content;
+  content.name = std::string(file->name);
+  content.size = file->bytes.size();
+  content.memory = file->bytes;
+  return serveContent(request, std::move(reply), content);
+}
+
+}  // namespace zk::http

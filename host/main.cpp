@@ -1,0 +1,37 @@
+// Entry: choose between installing this copy and running the installed one.
+#include <cstdlib>
+
+#include "app.hpp"
+#include "install.hpp"
+#include "paths.hpp"
+#include "platform/platform.hpp"
+
+namespace {
+
+// The run branch: one host per logon session, then the run cycle.
+void runBranch(const zk::Paths& paths) {
+  zk::platform::InstanceMarker marker = zk::platform::acquireSingleInstance();
+  if (!marker.proceed) return;
+  zk::makeFolders(paths.dataFolder);
+  zk::makeFolders(paths.attachmentsFolder);
+  zk::createShortcuts(paths.installedExecutable, zk::writeAppIcon(paths.dataFolder));
+  if (auto error = zk::runApp(paths)) zk::platform::messageBox("QuendroSoft Zarto Kelpin", *error);
+  // Closed only after the box, so a start while the box is open is refused quietly.
+  marker.handle.reset();
+}
+
+}  // namespace
+
+int main() {
+  const zk::Paths paths = zk::derivePaths();
+  std::string running = zk::platform::runningExecutable();
+  if (!running.empty()) running = zk::cleanPath(running);
+  if (zk::platform::samePath(running, zk::cleanPath(paths.installedExecutable))) {
+    runBranch(paths);
+  } else {
+    zk::runInstallBranch(paths, running);
+  }
+  // Requests still running on other threads end with the process; skip the static
+  // destructors they might still be using. Every path exits with status 0.
+  std::_Exit(0);
+}
