@@ -1,0 +1,722 @@
+// The browser client: shell, record schema, record modules and the office pages.
+'use strict';
+
+// ==== Shell: state and helpers ====
+
+const api = window.zartoAPI;
+
+let db = null; // the database document, changed in place by every page
+let meta = {}; // the bridge's getMeta reply, read once at start
+let current = 'dashboard';
+let lang = 'bn';
+
+const ACCOUNT_KEY = 'zarto_kelpin_account_v4';
+const SESSION_KEY = 'zarto_kelpin_session_v4';
+const THEME_KEY = 'zarto_kelpin_theme_v4';
+
+const TEXT = {
+  dashboard: ['ড্যাশবোর্ড', 'Dashboard'],
+  clients: ['গ্রাহক', 'Clients'],
+  lands: ['জমির তথ্য', 'Land'],
+  records: ['খতিয়ান / দাগ', 'Khatian / Dag'],
+  deeds: ['দলিল', 'Deeds'],
+  mutations: ['নামজারি', 'Mutation'],
+  taxes: ['খাজনা / ভূমি কর', 'Land Tax'],
+  tasks: ['কাজ / কেস', 'Tasks / Cases'],
+  docs: ['ডকুমেন্ট', 'Documents'],
+  accounts: ['আয়-ব্যয়', 'Accounts'],
+  calculator: ['খরচ ক্যালকুলেটর', 'Cost Calculator'],
+  reports: ['রিপোর্ট', 'Reports'],
+  settings: ['সেটিংস', 'Settings'],
+};
+
+const modules = [
+  { key: 'dashboard', icon: '⌂' },
+  { key: 'clients', icon: '♙' },
+  { key: 'lands', icon: '▦' },
+  { key: 'records', icon: '▤' },
+  { key: 'deeds', icon: '✎' },
+  { key: 'mutations', icon: '⇄' },
+  { key: 'taxes', icon: '৳' },
+  { key: 'tasks', icon: '✓' },
+  { key: 'docs', icon: '▣' },
+  { key: 'accounts', icon: '↗' },
+  { key: 'calculator', icon: '∑' },
+  { key: 'reports', icon: '≡' },
+  { key: 'settings', icon: '⚙' },
+];
+
+function T(k) {
+  const pair = TEXT[k];
+  if (!pair) return k;
+  return lang === 'bn' ? pair[0] : pair[1];
+}
+
+const $ = (selector) => document.querySelector(selector);
+const $$ = (selector) => Array.from(document.querySelectorAll(selector));
+
+const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+function esc(v) {
+  if (v === undefined || v === null) return '';
+  return String(v).replace(/[&<>"']/g, (c) => ESCAPES[c]);
+}
+
+function uid() {
+  return Date.now().toString(36) + Math.random().toString(36).slice(2, 8);
+}
+
+function nowIso() {
+  return new Date().toISOString();
+}
+
+function num(v) {
+  if (v === undefined || v === null || v === '') return 0;
+  const n = Number(v);
+  return Number.isNaN(n) ? 0 : n;
+}
+
+function money(v) {
+  return '৳ ' + num(v).toLocaleString(lang === 'bn' ? 'bn-BD' : 'en-US', { maximumFractionDigits: 2 });
+}
+
+function dateFmt(v) {
+  if (!v) return '';
+  return new Date(String(v) + 'T00:00:00').toLocaleDateString(lang === 'bn' ? 'bn-BD' : 'en-GB');
+}
+
+function statusBadge(v) {
+  const text = v === undefined || v === null ? '' : String(v);
+  let cls = 'warn';
+  if (['সম্পন্ন', 'অনুমোদিত', 'পরিশোধিত', 'রেজিস্ট্রি'].some((w) => text.includes(w))) cls = 'ok';
+  else if (['বাতিল', 'বকেয়া'].some((w) => text.includes(w))) cls = 'bad';
+  return `<span class="badge ${cls}">${esc(text) || '—'}</span>`;
+}
+
+function fmtCell(v, fmt, key) {
+  if (fmt === 'money') return money(v);
+  const k = String(key || '');
+  if (k.toLowerCase().includes('date') || k.includes('তারিখ')) return esc(dateFmt(v));
+  if (k === 'status') return statusBadge(v);
+  const text = esc(v);
+  return text === '' ? '—' : text;
+}
+
+function toast(msg, bad) {
+  const item = document.createElement('div');
+  item.className = bad ? 'toast-item bad' : 'toast-item';
+  item.textContent = msg;
+  $('#toast').appendChild(item);
+  setTimeout(() => item.remove(), 3200);
+}
+
+// Every failed operation ends in a visible message instead of silence.
+function showFailure(err) {
+  const text = err && err.message ? err.message : String(err);
+  toast('ব্যর্থ হয়েছে: ' + text, true);
+}
+
+function readJson(storage, key) {
+  try {
+    const value = JSON.parse(storage.getItem(key));
+    return value && typeof value === 'object' ? value : null;
+  } catch (_) {
+    return null;
+  }
+}
+
+function getSession() {
+  return readJson(sessionStorage, SESSION_KEY);
+}
+
+function getAccount() {
+  return readJson(localStorage, ACCOUNT_KEY);
+}
+
+function addAudit(action, module, label, id) {
+  const session = getSession();
+  db.audit.unshift({
+    id: uid(),
+    at: nowIso(),
+    action,
+    module,
+    label: label || '',
+    recordId: id || '',
+    user: (session && session.name) || 'Local',
+  });
+  db.audit.splice(1000);
+}
+
+async function persist(action, module, label, id) {
+  if (action) addAudit(action, module, label, id);
+  await api.save(db);
+}
+
+function displayName(name, r) {
+  if (!r) return '';
+  for (const k of ['name', 'title', 'deedNo', 'caseNo', 'owner', 'head']) {
+    if (r[k]) return r[k];
+  }
+  return '';
+}
+
+async function backup() {
+  const reply = await api.backup();
+  if (reply && reply.ok) toast('ব্যাকআপ তৈরি হয়েছে: ' + reply.path);
+}
+
+async function exportJsonData() {
+  const reply = await api.exportJson(db);
+  if (reply && reply.ok) toast('JSON এক্সপোর্ট হয়েছে');
+}
+
+// ==== end Shell: state and helpers ====
+
+// ==== Schema: field lists, defs and columns ====
+
+function f(name, label, required = false, type = 'text', full = false) {
+  return { name, label, required, type, full };
+}
+
+function s(name, label, options, required = false, full = false) {
+  return { name, label, options, required, type: 'select', full };
+}
+
+function col(label, key, fmt) {
+  return fmt ? { label, key, fmt } : { label, key };
+}
+
+const clientFields = [
+  f('clientCode', 'গ্রাহক কোড'),
+  f('name', 'নাম', true),
+  f('mobile', 'মোবাইল', true),
+  f('nid', 'এনআইডি/জন্মনিবন্ধন'),
+  f('father', 'পিতার নাম'),
+  f('mother', 'মাতার নাম'),
+  f('spouse', 'স্বামী/স্ত্রী'),
+  f('dob', 'জন্ম তারিখ', false, 'date'),
+  f('profession', 'পেশা'),
+  f('village', 'গ্রাম'),
+  f('postOffice', 'ডাকঘর'),
+  f('union', 'ইউনিয়ন/ওয়ার্ড'),
+  f('upazila', 'উপজেলা/থানা'),
+  f('district', 'জেলা'),
+  f('address', 'পূর্ণ ঠিকানা', false, 'textarea', true),
+  f('notes', 'অতিরিক্ত তথ্য', false, 'textarea', true),
+];
+
+const landFields = [
+  f('owner', 'মালিক/গ্রাহক', true),
+  f('district', 'জেলা', true),
+  f('upazila', 'উপজেলা', true),
+  f('union', 'ইউনিয়ন'),
+  f('mouza', 'মৌজা', true),
+  f('jlNo', 'জে.এল. নম্বর'),
+  f('sheetNo', 'শিট নম্বর'),
+  f('holdingNo', 'হোল্ডিং নম্বর'),
+  s('khatianType', 'খতিয়ানের ধরন', ['এসএ', 'আরএস', 'বিএস/বিআরএস', 'সিএস', 'নামজারি', 'অন্যান্য']),
+  f('khatianNo', 'খতিয়ান নম্বর', true),
+  f('dagNo', 'দাগ নম্বর', true),
+  f('landClass', 'জমির শ্রেণি'),
+  f('areaDecimal', 'শতক/ডেসিমেল', false, 'number'),
+  f('areaAcre', 'একর', false, 'number'),
+  f('possession', 'দখল/অবস্থা'),
+  f('north', 'উত্তর সীমানা'),
+  f('south', 'দক্ষিণ সীমানা'),
+  f('east', 'পূর্ব সীমানা'),
+  f('west', 'পশ্চিম সীমানা'),
+  f('notes', 'বিবরণ', false, 'textarea', true),
+];
+
+const recordFields = [
+  f('owner', 'মালিক/গ্রাহক', true),
+  f('mouza', 'মৌজা', true),
+  f('jlNo', 'জে.এল.'),
+  f('saKhatian', 'এসএ খতিয়ান'),
+  f('saDag', 'এসএ দাগ'),
+  f('rsKhatian', 'আরএস খতিয়ান'),
+  f('rsDag', 'আরএস দাগ'),
+  f('bsKhatian', 'বিএস/বিআরএস খতিয়ান'),
+  f('bsDag', 'বিএস/বিআরএস দাগ'),
+  f('mutationKhatian', 'নামজারি খতিয়ান'),
+  f('mutationDag', 'নামজারি দাগ'),
+  f('area', 'জমির পরিমাণ'),
+  f('notes', 'মন্তব্য', false, 'textarea', true),
+];
+
+const deedFields = [
+  f('deedNo', 'দলিল নম্বর', true),
+  s('deedType', 'দলিলের ধরন',
+    ['কবলা/বিক্রয়', 'হেবা', 'দান', 'বণ্টন', 'বায়না', 'এওয়াজ', 'পাওয়ার অব অ্যাটর্নি', 'বন্ধক', 'অন্যান্য'], true),
+  f('deedDate', 'দলিলের তারিখ', false, 'date'),
+  f('registryOffice', 'সাব-রেজিস্ট্রি অফিস'),
+  f('seller', 'দাতা/বিক্রেতা', true),
+  f('buyer', 'গ্রহীতা/ক্রেতা', true),
+  f('mouza', 'মৌজা'),
+  f('khatian', 'খতিয়ান'),
+  f('dag', 'দাগ'),
+  f('area', 'জমির পরিমাণ'),
+  f('deedValue', 'দলিল মূল্য', false, 'number'),
+  f('stampCost', 'স্ট্যাম্প খরচ', false, 'number'),
+  f('registrationFee', 'রেজিস্ট্রি ফি', false, 'number'),
+  f('taxVat', 'কর/ভ্যাট', false, 'number'),
+  f('serviceFee', 'মহুরি/সেবা ফি', false, 'number'),
+  s('status', 'অবস্থা', ['খসড়া', 'প্রস্তুত', 'রেজিস্ট্রি সম্পন্ন', 'বাতিল']),
+  f('notes', 'বিবরণ', false, 'textarea', true),
+];
+
+const mutationFields = [
+  f('caseNo', 'কেস/আবেদন নম্বর', true),
+  f('applicant', 'আবেদনকারী', true),
+  f('applicationDate', 'আবেদনের তারিখ', false, 'date'),
+  f('landOffice', 'ভূমি অফিস'),
+  f('mouza', 'মৌজা'),
+  f('khatianDag', 'খতিয়ান/দাগ'),
+  f('area', 'জমির পরিমাণ'),
+  f('fee', 'ফি', false, 'number'),
+  f('hearingDate', 'শুনানির তারিখ', false, 'date'),
+  s('status', 'অবস্থা', ['আবেদন', 'তদন্তাধীন', 'শুনানি', 'অনুমোদিত', 'খতিয়ান প্রস্তুত', 'বাতিল']),
+  f('orderDate', 'আদেশের তারিখ', false, 'date'),
+  f('newKhatian', 'নতুন খতিয়ান'),
+  f('notes', 'বিবরণ', false, 'textarea', true),
+];
+
+const taxFields = [
+  f('owner', 'মালিক', true),
+  f('holding', 'হোল্ডিং নম্বর'),
+  f('mouza', 'মৌজা'),
+  f('year', 'কর সন', true),
+  f('amount', 'পরিশোধ', false, 'number'),
+  f('due', 'বকেয়া', false, 'number'),
+  f('paymentDate', 'পরিশোধের তারিখ', false, 'date'),
+  f('receiptNo', 'রসিদ নম্বর'),
+  s('status', 'অবস্থা', ['পরিশোধিত', 'আংশিক', 'বকেয়া']),
+  f('notes', 'মন্তব্য', false, 'textarea', true),
+];
+
+const taskFields = [
+  f('title', 'কাজ/কেসের নাম', true),
+  f('client', 'গ্রাহক', true),
+  s('taskType', 'কাজের ধরন',
+    ['দলিল', 'নামজারি', 'খতিয়ান/পর্চা', 'খাজনা', 'সার্চ/তল্লাশি', 'নকশা', 'মামলা/আপত্তি', 'অন্যান্য']),
+  f('startDate', 'শুরুর তারিখ', false, 'date'),
+  f('dueDate', 'শেষ করার তারিখ', false, 'date'),
+  f('assignedTo', 'দায়িত্বপ্রাপ্ত'),
+  s('priority', 'অগ্রাধিকার', ['সাধারণ', 'জরুরি', 'অতি জরুরি']),
+  s('status', 'অবস্থা', ['নতুন', 'চলমান', 'অপেক্ষমাণ', 'সম্পন্ন', 'বাতিল']),
+  f('fee', 'মোট ফি', false, 'number'),
+  f('paid', 'পরিশোধ', false, 'number'),
+  f('due', 'বকেয়া', false, 'number'),
+  f('notes', 'কাজের বিবরণ', false, 'textarea', true),
+];
+
+const accountFields = [
+  f('date', 'তারিখ', true, 'date'),
+  s('type', 'ধরন', ['আয়', 'ব্যয়'], true),
+  f('head', 'খাত', true),
+  f('party', 'গ্রাহক/পক্ষ'),
+  f('amount', 'পরিমাণ', true, 'number'),
+  s('method', 'পেমেন্ট মাধ্যম', ['নগদ', 'ব্যাংক', 'বিকাশ', 'নগদ (মোবাইল)', 'রকেট', 'অন্যান্য']),
+  f('reference', 'রেফারেন্স'),
+  f('notes', 'বিবরণ', false, 'textarea', true),
+];
+
+const defs = {
+  clients: {
+    key: 'clients',
+    title: 'গ্রাহক',
+    fields: clientFields,
+    cols: [col('কোড', 'clientCode'), col('নাম', 'name'), col('মোবাইল', 'mobile'), col('এনআইডি', 'nid'),
+      col('জেলা', 'district')],
+  },
+  lands: {
+    key: 'lands',
+    title: 'জমির তথ্য',
+    fields: landFields,
+    cols: [col('মালিক', 'owner'), col('মৌজা', 'mouza'), col('খতিয়ান', 'khatianNo'), col('দাগ', 'dagNo'),
+      col('পরিমাণ (শতক)', 'areaDecimal')],
+  },
+  records: {
+    key: 'records',
+    title: 'খতিয়ান / দাগ',
+    fields: recordFields,
+    cols: [col('মালিক', 'owner'), col('মৌজা', 'mouza'), col('এসএ খতিয়ান', 'saKhatian'),
+      col('আরএস খতিয়ান', 'rsKhatian'), col('বিএস খতিয়ান', 'bsKhatian')],
+  },
+  deeds: {
+    key: 'deeds',
+    title: 'দলিল',
+    fields: deedFields,
+    cols: [col('দলিল নং', 'deedNo'), col('ধরন', 'deedType'), col('দাতা', 'seller'), col('গ্রহীতা', 'buyer'),
+      col('তারিখ', 'deedDate'), col('অবস্থা', 'status')],
+  },
+  mutations: {
+    key: 'mutations',
+    title: 'নামজারি',
+    fields: mutationFields,
+    cols: [col('কেস নং', 'caseNo'), col('আবেদনকারী', 'applicant'), col('খতিয়ান/দাগ', 'khatianDag'),
+      col('শুনানি', 'hearingDate'), col('অবস্থা', 'status')],
+  },
+  taxes: {
+    key: 'taxes',
+    title: 'খাজনা / ভূমি কর',
+    fields: taxFields,
+    cols: [col('মালিক', 'owner'), col('হোল্ডিং', 'holding'), col('সন', 'year'), col('পরিশোধ', 'amount', 'money'),
+      col('বকেয়া', 'due', 'money'), col('অবস্থা', 'status')],
+  },
+  tasks: {
+    key: 'tasks',
+    title: 'কাজ / কেস',
+    fields: taskFields,
+    cols: [col('কাজ', 'title'), col('গ্রাহক', 'client'), col('ধরন', 'taskType'), col('শেষ তারিখ', 'dueDate'),
+      col('বকেয়া', 'due', 'money'), col('অবস্থা', 'status')],
+  },
+  accounts: {
+    key: 'incomeExpense',
+    title: 'আয়-ব্যয়',
+    fields: accountFields,
+    cols: [col('তারিখ', 'date'), col('ধরন', 'type'), col('খাত', 'head'), col('পক্ষ', 'party'),
+      col('পরিমাণ', 'amount', 'money'), col('মাধ্যম', 'method')],
+  },
+};
+
+// ==== end Schema ====
+
+// ==== Record modules ====
+
+// The record modules are drawn in the next step; these keep the shell usable meanwhile.
+function crud(name) {
+  $('#content').innerHTML = `<div class="panel empty">${esc(defs[name].title)}</div>`;
+}
+async function openForm() {}
+async function viewRecord() {}
+async function deleteRecord() {}
+async function exportModule() {}
+
+// ==== end Record modules ====
+
+// ==== Dashboard ====
+// Owned by the dashboard/pages work: dash(), card(v, l), quick(k, l).
+
+function dash() {
+  $('#content').innerHTML = '<div class="panel empty">ড্যাশবোর্ড</div>';
+}
+
+function card(v, l) {
+  return `<div class="card"><b>${esc(v)}</b><span>${esc(l)}</span></div>`;
+}
+
+function quick(k, l) {
+  return `<button data-quick="${esc(k)}">${esc(l)}</button>`;
+}
+
+// ==== end Dashboard ====
+
+// ==== Documents ====
+// Owned by the pages work: docs(), addDoc(), openDoc(id), deleteDoc(id).
+
+function docs() {
+  $('#content').innerHTML = '<div class="panel empty">ডকুমেন্ট</div>';
+}
+
+async function addDoc() {}
+
+async function openDoc(id) {}
+
+async function deleteDoc(id) {}
+
+// ==== end Documents ====
+
+// ==== Calculator ====
+// Owned by the pages work: calculator().
+
+function calculator() {
+  $('#content').innerHTML = '<div class="panel empty">খরচ ক্যালকুলেটর</div>';
+}
+
+// ==== end Calculator ====
+
+// ==== Reports ====
+// Owned by the pages work: reports().
+
+function reports() {
+  $('#content').innerHTML = '<div class="panel empty">রিপোর্ট</div>';
+}
+
+// ==== end Reports ====
+
+// ==== Settings ====
+// Owned by the pages work: settings(), restore(), saveOffice(), resetDemo().
+
+function settings() {
+  $('#content').innerHTML = '<div class="panel empty">সেটিংস</div>';
+}
+
+async function restore() {}
+
+async function saveOffice() {}
+
+async function resetDemo() {}
+
+// ==== end Settings ====
+
+// ==== Shell: pages, navigation, sign-in and start-up ====
+
+function pageFor(key) {
+  if (defs[key]) return () => crud(key);
+  const pages = { dashboard: dash, docs, calculator, reports, settings };
+  return pages[key] || dash;
+}
+
+function nav() {
+  $('#nav').innerHTML = modules
+    .map((m) => `<button class="navbtn${m.key === current ? ' active' : ''}" data-nav="${esc(m.key)}">` +
+      `<span class="ico">${esc(m.icon)}</span><span>${esc(T(m.key))}</span></button>`)
+    .join('');
+}
+
+function render() {
+  nav();
+  $('#pageTitle').textContent = T(current);
+  pageFor(current)();
+}
+
+// Runs a handler and shows its failure, whether it throws at once or rejects later.
+function run(job) {
+  try {
+    const result = job();
+    if (result && typeof result.then === 'function') result.catch(showFailure);
+  } catch (err) {
+    showFailure(err);
+  }
+}
+
+function goTo(key) {
+  current = key;
+  render();
+}
+
+function onContentClick(e) {
+  const button = e.target.closest('button');
+  if (!button || !$('#content').contains(button)) return;
+  const d = button.dataset;
+  if (d.add) run(() => openForm(d.add));
+  else if (d.edit) run(() => openForm(d.edit, d.id));
+  else if (d.view) run(() => viewRecord(d.view, d.id));
+  else if (d.delete) run(() => deleteRecord(d.delete, d.id));
+  else if (d.quick) {
+    const key = d.quick;
+    goTo(key);
+    setTimeout(() => {
+      const add = $$('#content [data-add]').find((el) => el.dataset.add === key);
+      if (add) add.click();
+    }, 20);
+  } else if (d.export) run(() => exportModule(d.export));
+  else if ('addDoc' in d) run(() => addDoc());
+  else if (d.openDoc) run(() => openDoc(d.openDoc));
+  else if (d.deleteDoc) run(() => deleteDoc(d.deleteDoc));
+  else if (d.reportExport) run(() => exportModule(d.reportExport));
+  else if ('exportJson' in d) run(exportJsonData);
+  else if ('printReport' in d || 'printCalc' in d) window.print();
+  else if ('saveOffice' in d) run(() => saveOffice());
+  else if ('backup' in d) run(backup);
+  else if ('restore' in d) run(() => restore());
+  else if ('openData' in d) run(() => api.openUserData());
+  else if ('resetDemo' in d) run(() => resetDemo());
+}
+
+function onNavClick(e) {
+  const button = e.target.closest('button[data-nav]');
+  if (button) goTo(button.dataset.nav);
+}
+
+function fillToday() {
+  $('#todayLabel').textContent = new Date().toLocaleDateString(lang === 'bn' ? 'bn-BD' : 'en-GB', {
+    weekday: 'long',
+    day: '2-digit',
+    month: 'long',
+    year: 'numeric',
+  });
+}
+
+function showLangButton() {
+  $('#langBtn').textContent = lang === 'bn' ? 'EN' : 'বাংলা';
+}
+
+async function switchLanguage() {
+  lang = lang === 'bn' ? 'en' : 'bn';
+  db.settings.language = lang;
+  await persist('ভাষা', 'settings', lang, '');
+  showLangButton();
+  fillToday();
+  render();
+}
+
+function applyTheme() {
+  document.documentElement.classList.toggle('light', localStorage.getItem(THEME_KEY) === 'light');
+}
+
+function toggleTheme() {
+  localStorage.setItem(THEME_KEY, localStorage.getItem(THEME_KEY) === 'light' ? 'dark' : 'light');
+  applyTheme();
+}
+
+function globalSearch() {
+  const modal = document.createElement('div');
+  modal.className = 'modal';
+  modal.innerHTML =
+    '<div class="modal-card wide"><div class="modal-head"><h3>সব তথ্য খুঁজুন</h3><button data-close>✕</button></div>' +
+    '<input id="gq" autofocus placeholder="নাম, মোবাইল, এনআইডি, দাগ, খতিয়ান, দলিল নম্বর...">' +
+    '<div id="gresults" class="search-results" style="margin-top:12px"></div></div>';
+  document.body.appendChild(modal);
+  const box = modal.querySelector('#gq');
+  const results = modal.querySelector('#gresults');
+  const draw = () => {
+    const q = box.value.trim().toLowerCase();
+    if (!q) {
+      results.innerHTML = '<div class="empty">খোঁজার শব্দ লিখুন</div>';
+      return;
+    }
+    const sources = Object.values(defs).map((def) => ({ title: def.title, rows: db[def.key] }));
+    sources.push({ title: 'ডকুমেন্ট', rows: db.documents });
+    const hits = [];
+    for (const source of sources) {
+      for (const r of source.rows) {
+        if (hits.length < 50 && JSON.stringify(r).toLowerCase().includes(q)) hits.push({ title: source.title, r });
+      }
+    }
+    if (!hits.length) {
+      results.innerHTML = '<div class="empty">কিছু পাওয়া যায়নি</div>';
+      return;
+    }
+    results.innerHTML = hits
+      .map(({ title, r }) => {
+        const name = displayName('', r) || (r && r.title) || (r && r.fileName) || 'রেকর্ড';
+        const values = Object.values(r || {}).filter((v) => typeof v === 'string').slice(0, 5).join(' · ');
+        return `<div class="search-result"><b>${esc(title)}: ${esc(name)}</b><div class="muted">${esc(values)}</div></div>`;
+      })
+      .join('');
+  };
+  box.addEventListener('input', draw);
+  modal.querySelector('[data-close]').addEventListener('click', () => modal.remove());
+  draw();
+  setTimeout(() => box.focus(), 50);
+}
+
+function mobileOK(mobile) {
+  return /^(\+?88)?01[3-9]\d{8}$/.test(mobile.replace(/\s+/g, ''));
+}
+
+async function digest(text) {
+  const bytes = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text));
+  return Array.from(new Uint8Array(bytes), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+function selectTab(login) {
+  $('#loginTab').classList.toggle('active', login);
+  $('#registerTab').classList.toggle('active', !login);
+  $('#loginPane').classList.toggle('hidden', !login);
+  $('#registerPane').classList.toggle('hidden', login);
+}
+
+async function registerLocal() {
+  const name = $('#registerName').value.trim();
+  const mobile = $('#registerMobile').value.trim();
+  const password = $('#registerPassword').value;
+  const confirmation = $('#registerConfirm').value;
+  const msg = $('#registerMsg');
+  msg.textContent = '';
+  msg.style.color = '';
+  let problem = '';
+  if (!name) problem = 'নাম লিখুন';
+  else if (!mobileOK(mobile)) problem = 'সঠিক ১১ সংখ্যার মোবাইল নম্বর দিন';
+  else if (password.length < 4) problem = 'পাসওয়ার্ড কমপক্ষে ৪ অক্ষরের দিন';
+  else if (confirmation !== password) problem = 'দুই পাসওয়ার্ড মিলছে না';
+  if (problem) {
+    msg.textContent = problem;
+    return;
+  }
+  const salt = uid();
+  const hash = await digest(salt + password);
+  localStorage.setItem(ACCOUNT_KEY, JSON.stringify({ name, mobile, salt, hash }));
+  msg.textContent = 'লোকাল রেজিস্ট্রেশন সম্পন্ন। এখন লগইন করুন।';
+  msg.style.color = 'var(--brand)';
+  $('#loginMobile').value = mobile;
+  setTimeout(() => $('#loginTab').click(), 500);
+}
+
+async function login() {
+  const msg = $('#loginMsg');
+  msg.textContent = '';
+  const mobile = $('#loginMobile').value.trim();
+  const password = $('#loginPassword').value;
+  const account = getAccount();
+  if (!account) {
+    msg.textContent = 'প্রথমে রেজিস্টার করুন';
+    return;
+  }
+  if (mobile !== String(account.mobile) || (await digest(account.salt + password)) !== account.hash) {
+    msg.textContent = 'মোবাইল বা পাসওয়ার্ড সঠিক নয়';
+    return;
+  }
+  sessionStorage.setItem(SESSION_KEY, JSON.stringify({ mobile: account.mobile, name: account.name }));
+  enterApp(account.name);
+}
+
+function enterApp(name) {
+  $('#login').classList.add('hidden');
+  $('#app').classList.remove('hidden');
+  $('#userName').textContent = name || 'QuendroSoft Administrator';
+  fillToday();
+  applyTheme();
+  render();
+}
+
+function logout() {
+  sessionStorage.removeItem(SESSION_KEY);
+  location.reload();
+}
+
+function wireControls() {
+  $('#loginBtn').addEventListener('click', () => run(login));
+  $('#loginPassword').addEventListener('keydown', (e) => {
+    if (e.key === 'Enter') run(login);
+  });
+  $('#registerBtn').addEventListener('click', () => run(registerLocal));
+  $('#loginTab').addEventListener('click', () => selectTab(true));
+  $('#registerTab').addEventListener('click', () => selectTab(false));
+  $('#showPassword').addEventListener('change', (e) => {
+    $('#loginPassword').type = e.target.checked ? 'text' : 'password';
+  });
+  $('#globalSearchBtn').addEventListener('click', globalSearch);
+  $('#themeBtn').addEventListener('click', toggleTheme);
+  $('#langBtn').addEventListener('click', () => run(switchLanguage));
+  $('#backupBtn').addEventListener('click', () => run(backup));
+  $('#logoutBtn').addEventListener('click', logout);
+}
+
+async function start() {
+  meta = await api.getMeta();
+  db = await api.load();
+  lang = (db.settings && db.settings.language) || 'bn';
+  applyTheme();
+  fillToday();
+  showLangButton();
+  wireControls();
+  const account = getAccount();
+  if (account) $('#loginMobile').value = account.mobile || '';
+  const session = getSession();
+  if (session) enterApp(session.name);
+}
+
+// A failure no handler caught (a page's own listener, say) is still shown.
+window.addEventListener('unhandledrejection', (e) => showFailure(e.reason));
+
+$('#content').addEventListener('click', onContentClick);
+$('#nav').addEventListener('click', onNavClick);
+start().catch((err) => {
+  $('#loginMsg').textContent = 'ডেটা লোড করা যায়নি: ' + (err && err.message ? err.message : String(err));
+  showFailure(err);
+});
+
+// ==== end Shell ====
