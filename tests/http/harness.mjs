@@ -1,0 +1,174 @@
+// Starts the real program as a user would, inside a temporary home, with the stand-in
+// browser on its PATH, and gives tests what they need to talk to it.
+import { spawn } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync, readlinkSync } from 'node:fs';
+import { copyFile, mkdir, mkdtemp, rm, writeFile, chmod } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const programPath = resolve(repoRoot, process.env.ZK_BIN ?? 'build/Zarto-Kelpin-Pro');
+export const fakeBrowserPath = join(dirname(programPath), 'fake-browser');
+export const installedName = 'Zarto-Kelpin-Pro';
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(check, { timeout = 15000, interval = 20, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(interval);
+  }
+}
+
+// A fresh temporary home with the folders the program reads from its environment.
+export async function makeHome() {
+  const home = await mkdtemp(join(tmpdir(), 'zk-home-'));
+  await mkdir(join(home, '.local', 'share'), { recursive: true });
+  await mkdir(join(home, 'run'), { recursive: true, mode: 0o700 });
+  await mkdir(join(home, 'bin'), { recursive: true });
+  await mkdir(join(home, 'browser'), { recursive: true });
+  return home;
+}
+
+// Puts the stand-in browser on the home's PATH under `name` (default google-chrome).
+export async function installFakeBrowser(home, name = 'google-chrome') {
+  const target = join(home, 'bin', name);
+  await copyFile(fakeBrowserPath, target);
+  await chmod(target, 0o755);
+}
+
+export function folders(home) {
+  const dataFolder = join(home, '.local', 'share', 'QuendroSoft', 'ZartoKelpin');
+  return {
+    dataFolder,
+    dataFile: join(dataFolder, 'zarto-data.json'),
+    attachments: join(dataFolder, 'attachments'),
+    installed: join(dataFolder, installedName),
+    browserDir: join(home, 'browser'),
+  };
+}
+
+export function environment(home, extra = {}) {
+  // Only the home's bin folder is searched, so no real browser, dialog or desktop tool
+  // of this machine is found; no display, so nothing is shown.
+  const env = {
+    HOME: home,
+    XDG_DATA_HOME: join(home, '.local', 'share'),
+    XDG_RUNTIME_DIR: join(home, 'run'),
+    PATH: join(home, 'bin'),
+    FAKE_BROWSER_DIR: join(home, 'browser'),
+    LANG: 'C.UTF-8',
+    ...extra,
+  };
+  for (const [k, v] of Object.entries(env)) if (v === undefined) delete env[k];
+  return env;
+}
+
+// Runs a program and collects its exit, output and how long it took.
+export function run(program, args, { env, cwd } = {}) {
+  const started = Date.now();
+  const child = spawn(program, args, { env, cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stdout = '';
+  let stderr = '';
+  child.stdout.on('data', (d) => (stdout += d));
+  child.stderr.on('data', (d) => (stderr += d));
+  const exited = new Promise((res) => {
+    child.on('error', (error) => res({ code: null, error, stdout, stderr, ms: Date.now() - started }));
+    child.on('exit', (code, signal) =>
+      res({ code, signal, stdout, stderr, ms: Date.now() - started }));
+  });
+  return { child, exited };
+}
+
+// Pids of running processes whose executable is `path`.
+export function pidsOf(path) {
+  const pids = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const exe = readlinkSync(`/proc/${entry}/exe`).replace(/ \(deleted\)$/, '');
+      if (exe === path) pids.push(Number(entry));
+    } catch {}
+  }
+  return pids;
+}
+
+export const alive = (pid) => existsSync(`/proc/${pid}`) && !isZombie(pid);
+function isZombie(pid) {
+  try {
+    return /\) Z /.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return true;
+  }
+}
+
+export function readLaunch(home) {
+  try {
+    return JSON.parse(readFileSync(join(home, 'browser', 'launch.json'), 'utf8'));
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Starts the program and waits until its app window (the stand-in browser) is open.
+ * options.home      reuse the folders of an earlier run
+ * options.env       extra environment
+ * options.direct    start the installed copy itself (run branch) instead of the build copy
+ */
+export async function startHost(options = {}) {
+  const home = options.home ?? (await makeHome());
+  const f = folders(home);
+  if (!existsSync(join(home, 'bin', 'google-chrome'))) await installFakeBrowser(home);
+  await rm(join(f.browserDir, 'launch.json'), { force: true });
+  await rm(join(f.browserDir, 'quit'), { force: true });
+  const env = environment(home, options.env);
+
+  const program = options.direct ? f.installed : programPath;
+  const first = run(program, [], { env, cwd: options.cwd ?? home });
+  const launch = await waitFor(() => readLaunch(home), { what: 'the app window to open' });
+  const url = launch.argv.find((a) => a.startsWith('--app=')).slice('--app='.length);
+  const page = new URL(url);
+  const pid = options.direct ? first.child.pid : await waitFor(() => pidsOf(f.installed)[0]);
+
+  const host = {
+    home,
+    env,
+    ...f,
+    launch,
+    url,
+    origin: page.origin,
+    port: Number(page.port),
+    key: page.searchParams.get('key'),
+    pid,
+    firstRun: first,
+    cookie: `zk_session=${page.searchParams.get('key')}`,
+    api(path, init = {}) {
+      const headers = new Headers(init.headers ?? {});
+      if (!headers.has('cookie')) headers.set('cookie', host.cookie);
+      return fetch(host.origin + path, { ...init, headers, redirect: 'manual' });
+    },
+    // Closes the app window and waits until the program has exited; returns the ms
+    // from closing the window to the exit.
+    async stop({ timeout = 15000 } = {}) {
+      const closed = Date.now();
+      await writeFile(join(f.browserDir, 'quit'), '');
+      await waitFor(() => !alive(pid), { timeout, what: 'the program to exit' });
+      return Date.now() - closed;
+    },
+    kill() {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {}
+    },
+  };
+  return host;
+}
+
+export async function removeHome(home) {
+  await rm(home, { recursive: true, force: true });
+}
