@@ -1,0 +1,321 @@
+// The host as a user meets it: installing itself, opening the app window, serving the
+// client, refusing callers that are not its own page, and exiting when the window closes.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { connect } from 'node:net';
+import { existsSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  startHost, removeHome, run, environment, makeHome, folders, readLaunch, repoRoot,
+  programPath, pidsOf, alive, sleep, waitFor,
+} from './harness.mjs';
+
+// Sends raw bytes and collects everything the server answers until it closes or
+// `idleMs` pass without data.
+function rawRequest(port, chunks, { idleMs = 1500, gapMs = 0 } = {}) {
+  return new Promise((resolve) => {
+    const socket = connect(port, '127.0.0.1');
+    let data = Buffer.alloc(0);
+    let timer;
+    const finish = (closed) => {
+      clearTimeout(timer);
+      socket.destroy();
+      resolve({ text: data.toString('latin1'), closed });
+    };
+    const arm = () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => finish(false), idleMs);
+    };
+    socket.on('data', (d) => {
+      data = Buffer.concat([data, d]);
+      arm();
+    });
+    socket.on('close', () => finish(true));
+    socket.on('error', () => {});
+    socket.on('connect', async () => {
+      for (const chunk of chunks) {
+        socket.write(chunk);
+        if (gapMs) await sleep(gapMs);
+      }
+      arm();
+    });
+  });
+}
+
+describe('install and run', () => {
+  let host;
+  before(async () => {
+    host = await startHost();
+  });
+  after(async () => {
+    await host.stop().catch(() => host.kill());
+    await removeHome(host.home);
+  });
+
+  test('the first start installs a copy, the icon and the shortcuts, then runs the copy', async () => {
+    const first = await host.firstRun.exited;
+    assert.equal(first.code, 0);
+    assert.deepEqual(readFileSync(host.installed), readFileSync(programPath));
+    assert.ok(!existsSync(host.installed + '.new'));
+    const icon = join(host.dataFolder, 'ZartoKelpin.ico');
+    assert.deepEqual(readFileSync(icon), readFileSync(join(repoRoot, 'web', 'favicon.ico')));
+    for (const entry of [
+      join(host.home, '.local', 'share', 'applications', 'zarto-kelpin.desktop'),
+      join(host.home, 'Desktop', 'zarto-kelpin.desktop'),
+    ]) {
+      const text = readFileSync(entry, 'utf8');
+      assert.match(text, /^\[Desktop Entry\]/m);
+      assert.ok(text.includes(`Exec="${host.installed}"`) || text.includes(`Exec=${host.installed}`), text);
+      assert.ok(text.includes(`Path=${host.dataFolder}`), text);
+      assert.ok(text.includes('Comment=QuendroSoft Zarto Kelpin'), text);
+      assert.ok(text.includes(`Icon=${icon}`), text);
+    }
+    // The program that serves is the installed copy, started from the data folder.
+    assert.deepEqual(pidsOf(host.installed), [host.pid]);
+    assert.ok(statSync(join(host.dataFolder, 'attachments')).isDirectory());
+  });
+
+  test('the app window gets the eleven arguments in order', () => {
+    const { argv, cwd } = host.launch;
+    assert.equal(cwd, host.dataFolder);
+    assert.match(argv[0], /^--app=http:\/\/127\.0\.0\.1:\d+\/\?desktop=1&key=[0-9a-f]{32}$/);
+    assert.deepEqual(argv.slice(1), [
+      `--user-data-dir=${join(host.dataFolder, 'BrowserProfile')}`,
+      '--no-first-run',
+      '--no-default-browser-check',
+      '--disable-background-mode',
+      '--disable-sync',
+      '--disable-signin',
+      '--disable-translate',
+      '--disable-features=Translate,TranslateUI,msEdgeTranslate,msEdgeImplicitSignin,msEdgeIdentityConsistency,EdgeFirstRunExperience',
+      '--window-size=940,690',
+      // No work area can be asked for here, so the window is centred in 1366 x 768.
+      '--window-position=213,39',
+    ]);
+    assert.ok(statSync(join(host.dataFolder, 'BrowserProfile')).isDirectory());
+  });
+
+  test('the client files are served from memory with their types and no-store', async () => {
+    const cases = [
+      ['/', 'index.html', 'text/html; charset=utf-8'],
+      ['/styles.css', 'styles.css', 'text/css; charset=utf-8'],
+      ['/app.js', 'app.js', 'text/javascript; charset=utf-8'],
+      ['/bridge.js', 'bridge.js', 'text/javascript; charset=utf-8'],
+      ['/icon-192.png', 'icon-192.png', 'image/png'],
+    ];
+    for (const [path, file, type] of cases) {
+      const res = await fetch(host.origin + path);
+      assert.equal(res.status, 200, path);
+      assert.equal(res.headers.get('content-type'), type, path);
+      assert.equal(res.headers.get('cache-control'), 'no-store', path);
+      assert.deepEqual(Buffer.from(await res.arrayBuffer()), readFileSync(join(repoRoot, 'web', file)));
+    }
+  });
+
+  test('redirect, 404, ranges and HEAD on the client files', async () => {
+    const index = readFileSync(join(repoRoot, 'web', 'index.html'));
+    let res = await fetch(host.origin + '/index.html', { redirect: 'manual' });
+    assert.equal(res.status, 301);
+    assert.equal(res.headers.get('location'), './');
+
+    for (const path of ['/missing.js', '/api/state/', '/a/b.js']) {
+      res = await fetch(host.origin + path);
+      assert.equal(res.status, 404, path);
+      assert.equal(await res.text(), '404 page not found\n');
+      assert.equal(res.headers.get('content-type'), 'text/plain; charset=utf-8');
+      assert.equal(res.headers.get('cache-control'), null);
+    }
+
+    res = await fetch(host.origin + '/', { headers: { range: 'bytes=0-9' } });
+    assert.equal(res.status, 206);
+    assert.equal(res.headers.get('content-range'), `bytes 0-9/${index.length}`);
+    assert.deepEqual(Buffer.from(await res.arrayBuffer()), index.subarray(0, 10));
+
+    res = await fetch(host.origin + '/', { headers: { range: `bytes=${index.length + 5}-` } });
+    assert.equal(res.status, 416);
+
+    res = await fetch(host.origin + '/', { method: 'HEAD' });
+    assert.equal(res.status, 200);
+    assert.equal(res.headers.get('content-length'), String(index.length));
+    assert.equal((await res.arrayBuffer()).byteLength, 0);
+  });
+
+  test('a method a route does not take gets 405 with no body and no Allow', async () => {
+    for (const [method, path] of [
+      ['POST', '/api/meta'],
+      ['PUT', '/api/state'],
+      ['POST', '/downloads/Zarto-Kelpin-Pro.exe'],
+      ['PATCH', '/api/meta'],
+    ]) {
+      const res = await host.api(path, { method });
+      assert.equal(res.status, 405, `${method} ${path}`);
+      assert.equal(res.headers.get('allow'), null);
+      assert.equal(await res.text(), '');
+    }
+  });
+
+  test('the program offers itself for download', async () => {
+    const size = statSync(host.installed).size;
+    let res = await fetch(host.origin + '/downloads/Zarto-Kelpin-Pro.exe', { method: 'HEAD' });
+    assert.equal(res.status, 200);
+    assert.equal(res.headers.get('content-type'), 'application/vnd.microsoft.portable-executable');
+    assert.equal(res.headers.get('content-disposition'), 'attachment; filename="Zarto-Kelpin-Pro.exe"');
+    assert.equal(res.headers.get('content-length'), String(size));
+    res = await fetch(host.origin + '/downloads/Zarto-Kelpin-Pro.exe');
+    assert.deepEqual(Buffer.from(await res.arrayBuffer()), readFileSync(host.installed));
+  });
+
+  test('only the app page may call the JSON routes', async () => {
+    const cases = [
+      ['no cookie', { cookie: '' }, 403],
+      ['a wrong key', { cookie: 'zk_session=' + '0'.repeat(32) }, 403],
+      ['a foreign origin', { origin: 'http://evil.example' }, 403],
+      ['another port as origin', { origin: 'http://127.0.0.1:1' }, 403],
+      ['its own origin', { origin: host.origin }, 200],
+      ['no origin', {}, 200],
+    ];
+    for (const [what, headers, status] of cases) {
+      const res = await host.api('/api/meta', { headers });
+      assert.equal(res.status, status, what);
+    }
+  });
+
+  test('a foreign Host name is refused on every path', async () => {
+    for (const path of ['/', '/app.js', '/api/meta']) {
+      const { text } = await rawRequest(host.port, [
+        `GET ${path} HTTP/1.1\r\nHost: attacker.example:${host.port}\r\nCookie: ${host.cookie}\r\nConnection: close\r\n\r\n`,
+      ]);
+      assert.match(text, /^HTTP\/1\.1 403 /, path);
+    }
+    const { text } = await rawRequest(host.port, [
+      `GET / HTTP/1.1\r\nHost: localhost:${host.port}\r\nConnection: close\r\n\r\n`,
+    ]);
+    assert.match(text, /^HTTP\/1\.1 200 /);
+  });
+
+  test('the page opened with the run key gets the session cookie, others do not', async () => {
+    let res = await fetch(host.url);
+    const cookie = res.headers.get('set-cookie');
+    assert.equal(cookie, `zk_session=${host.key}; Path=/; HttpOnly; SameSite=Strict`);
+    res = await fetch(host.origin + '/?desktop=1&key=' + 'f'.repeat(32));
+    assert.equal(res.headers.get('set-cookie'), null);
+    res = await fetch(host.origin + '/?web=1');
+    assert.equal(res.headers.get('set-cookie'), null);
+  });
+
+  test('bad requests get an answer and never stop the server', async () => {
+    const malformed = [
+      'GARBAGE\r\n\r\n',
+      'GET /\r\n\r\n',
+      'GET / HTTP/9.9\r\nHost: x\r\n\r\n',
+      'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nBad Header Line\r\n\r\n',
+      '\x00\x01\x02\x03\r\n\r\n',
+    ];
+    for (const request of malformed) {
+      const { text } = await rawRequest(host.port, [request]);
+      assert.match(text, /^HTTP\/1\.1 400 /, JSON.stringify(request));
+    }
+    const big = 'x'.repeat(2 * 1024 * 1024);
+    const { text } = await rawRequest(host.port, [`GET / HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\nX-Big: ${big}\r\n\r\n`]);
+    assert.match(text, /^HTTP\/1\.1 431 /);
+    // Any method name is a method: it reaches the routes, letter case and all.
+    for (const method of ['BREW', 'get']) {
+      const { text: reply } = await rawRequest(host.port, [
+        `${method} /api/meta HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\nCookie: ${host.cookie}\r\nConnection: close\r\n\r\n`,
+      ]);
+      assert.match(reply, /^HTTP\/1\.1 405 /, method);
+    }
+    assert.equal((await fetch(host.origin + '/')).status, 200);
+  });
+
+  test('a client that sends its header slower than 10 s is cut off, others are served', async () => {
+    const slow = rawRequest(host.port, [`GET / HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\n`], {
+      idleMs: 14000,
+    });
+    await sleep(500);
+    assert.equal((await fetch(host.origin + '/')).status, 200);
+    const started = Date.now();
+    const result = await slow;
+    assert.ok(result.closed, 'the server closed the connection');
+    assert.ok(Date.now() - started < 12000);
+    assert.equal((await fetch(host.origin + '/')).status, 200);
+  });
+});
+
+describe('run cycle', () => {
+  test('a second start exits at once and leaves the first untouched', async () => {
+    const host = await startHost();
+    try {
+      const launchBefore = readFileSync(join(host.home, 'browser', 'launch.json'), 'utf8');
+      const second = run(host.installed, [], { env: host.env, cwd: host.home });
+      const result = await second.exited;
+      assert.equal(result.code, 0);
+      assert.ok(result.ms < 2000, `took ${result.ms} ms`);
+      assert.equal(readFileSync(join(host.home, 'browser', 'launch.json'), 'utf8'), launchBefore);
+      assert.ok(alive(host.pid));
+      assert.equal((await host.api('/api/meta')).status, 200);
+      const ms = await host.stop();
+      assert.ok(ms < 1500, `exit took ${ms} ms after the window closed`);
+    } finally {
+      host.kill();
+      await removeHome(host.home);
+    }
+  });
+
+  test('a request still running delays the exit by at most about 6 s', async () => {
+    const host = await startHost();
+    try {
+      // A save whose body never arrives keeps its request running.
+      const socket = connect(host.port, '127.0.0.1');
+      await new Promise((r) => socket.on('connect', r));
+      socket.on('error', () => {});
+      socket.write(
+        `POST /api/state HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\nCookie: ${host.cookie}\r\n` +
+          'Content-Type: application/json\r\nContent-Length: 1000\r\n\r\n{"a":',
+      );
+      await sleep(300);
+      const ms = await host.stop({ timeout: 10000 });
+      assert.ok(ms >= 2500 && ms < 7000, `exit took ${ms} ms`);
+      socket.destroy();
+    } finally {
+      host.kill();
+      await removeHome(host.home);
+    }
+  });
+
+  test('the page keeps its address from one run to the next', async () => {
+    const host = await startHost();
+    let second;
+    try {
+      await host.stop();
+      second = await startHost({ home: host.home, direct: true });
+      assert.equal(second.port, host.port);
+      assert.notEqual(second.key, host.key);
+      assert.equal((await second.api('/api/meta')).status, 200);
+      await second.stop();
+    } finally {
+      host.kill();
+      second?.kill();
+      await removeHome(host.home);
+    }
+  });
+
+  test('without a browser the error is shown and the exit status is 0', async () => {
+    const home = await makeHome();
+    try {
+      const f = folders(home);
+      // Install first (this start also runs the copy, which finds no browser either).
+      const install = run(programPath, [], { env: environment(home), cwd: home });
+      assert.equal((await install.exited).code, 0);
+      await waitFor(() => pidsOf(f.installed).length === 0, { what: 'the installed copy to give up' });
+      const direct = run(f.installed, [], { env: environment(home), cwd: home });
+      const result = await direct.exited;
+      assert.equal(result.code, 0);
+      assert.match(result.stderr, /Microsoft Edge or Google Chrome was not found/);
+      assert.match(result.stderr, /QuendroSoft Zarto Kelpin/);
+      assert.equal(readLaunch(home), null);
+    } finally {
+      await removeHome(home);
+    }
+  });
+});
