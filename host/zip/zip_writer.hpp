@@ -1,0 +1,71 @@
+// A streaming ZIP writer over zlib.
+//
+// Archives it writes are deliberately plain so that every reader accepts them and two
+// backups of the same files are byte for byte alike: every entry is Deflate (method 8)
+// with a data descriptor, versions 2.0 made by MS-DOS, time and date 0, no extra
+// fields, no comments, no folder entries. Data that does not compress (photos, PDFs)
+// goes into stored Deflate blocks, still method 8, so no time is spent squeezing it.
+// Zip64 records appear only when the archive itself grows past 4 GiB or 65,535 entries.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zk::zip {
+
+// Receives the archive's bytes in order. Returns false and sets `error` on failure.
+using ByteSink = std::function<bool(const char* data, std::size_t size, std::string& error)>;
+
+// True when the entry name needs the UTF-8 flag (general-purpose bit 11): valid UTF-8
+// holding a character outside " " to "}".
+bool needsUtf8Flag(std::string_view name);
+
+class ZipWriter {
+ public:
+  explicit ZipWriter(ByteSink sink);
+  ~ZipWriter();
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+
+  // One entry at a time: begin, write its bytes in any number of pieces, end.
+  bool beginEntry(std::string_view name, std::string& error);
+  bool writeEntry(const char* data, std::size_t size, std::string& error);
+  bool endEntry(std::string& error);
+
+  // Adds a whole file (read in one pass, never held whole in memory).
+  bool addFile(std::string_view name, const std::string& path, std::string& error);
+
+  // Writes the central directory. An entry still open is ended first.
+  bool finish(std::string& error);
+
+  std::uint64_t bytesWritten() const { return offset_ + buffer_.size(); }
+
+ private:
+  struct CentralRecord {
+    std::string name;
+    std::uint16_t flags = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t uncompressedSize = 0;
+    std::uint64_t localHeaderOffset = 0;
+  };
+  struct Deflater;
+
+  bool put(const void* data, std::size_t size, std::string& error);
+  bool flushBuffer(std::string& error);
+  bool deflateChunk(const char* data, std::size_t size, bool last, std::string& error);
+
+  ByteSink sink_;
+  std::vector<char> buffer_;  // coalesces small writes into large ones
+  std::uint64_t offset_ = 0;  // bytes already handed to the sink
+  std::vector<CentralRecord> records_;
+  std::unique_ptr<Deflater> deflater_;
+  bool entryOpen_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace zk::zip
