@@ -1,0 +1,136 @@
+#include "install.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "platform/platform.hpp"
+#include "web_files.hpp"
+
+namespace zk {
+
+namespace {
+
+constexpr const char* kInstallFailed = "Install failed";
+
+// The copy must stay runnable where execute bits matter; on Windows only the
+// owner-write bit of a mode counts, and this one keeps it.
+constexpr unsigned kExecutableMode = 0777;
+
+std::string lastSystemError() {
+  return errno != 0 ? std::generic_category().message(errno) : std::string("unknown error");
+}
+
+}  // namespace
+
+bool copyFile(const std::string& source, const std::string& destination, std::string& error,
+              unsigned mode) {
+  errno = 0;
+  std::ifstream in(fsPath(source), std::ios::binary);
+  if (!in) {
+    error = "open " + source + ": " + lastSystemError();
+    return false;
+  }
+  const std::string temporary = destination + ".new";
+  platform::DurableFile out;
+  if (!out.create(temporary, mode, error)) return false;
+
+  char buffer[1 << 16];
+  for (;;) {
+    in.read(buffer, sizeof buffer);
+    const std::streamsize got = in.gcount();
+    if (got > 0 && !out.write(buffer, static_cast<std::size_t>(got), error)) {
+      std::string ignored;
+      out.close(ignored);
+      return false;  // the partial copy stays, as a record of how far it got
+    }
+    if (in.eof()) break;
+    if (!in) {
+      error = "read " + source + ": " + lastSystemError();
+      std::string ignored;
+      out.close(ignored);
+      return false;
+    }
+  }
+  // An installed program that is torn by a power cut would not start again.
+  if (!out.sync(error) || !out.close(error)) return false;
+
+  std::error_code ignored;
+  std::filesystem::remove(fsPath(destination), ignored);  // there may be nothing to delete
+  return platform::replaceFile(temporary, destination, error);
+}
+
+std::string writeAppIcon(const std::string& dataFolder) {
+  const std::string path = joinPath({dataFolder, "ZartoKelpin.ico"});
+  const WebFile* icon = findWebFile("favicon.ico");
+  if (!icon) return "";
+  platform::DurableFile file;
+  std::string error;
+  if (!file.create(path, 0644, error) ||
+      !file.write(icon->bytes.data(), icon->bytes.size(), error) || !file.close(error)) {
+    return "";
+  }
+  return path;
+}
+
+void createShortcuts(const std::string& target, const std::string& iconPath) {
+  platform::Shortcut shortcut;
+  shortcut.target = target;
+  shortcut.workingFolder = parentFolder(target);
+  shortcut.description = "QuendroSoft Zarto Kelpin";
+  shortcut.iconPath = iconPath;
+  platform::createShortcuts(shortcut);
+}
+
+void runInstallBranch(const Paths& paths, const std::string& runningExe) {
+  {
+    std::error_code ec;
+    std::filesystem::create_directories(fsPath(paths.dataFolder), ec);
+    if (ec) {
+      platform::messageBox(kInstallFailed, "mkdir " + paths.dataFolder + ": " + ec.message());
+      return;
+    }
+  }
+  std::string error;
+  if (!copyFile(runningExe, paths.installedExecutable, error, kExecutableMode)) {
+    platform::messageBox(kInstallFailed, error);
+    return;
+  }
+  createShortcuts(paths.installedExecutable, writeAppIcon(paths.dataFolder));
+  // Not waited for: the installed copy runs on after this process has exited.
+  auto installed =
+      platform::startProcess(paths.installedExecutable, {"--installed"}, paths.dataFolder, error);
+  if (!installed) platform::messageBox(kInstallFailed, error);
+}
+
+void addDownloadRoute(http::Router& router) {
+  router.add(http::Route{
+      "/downloads/Zarto-Kelpin-Pro.exe", {"GET", "HEAD"}, [](http::Request& request) {
+        const std::string exe = platform::runningExecutable();
+        if (exe.empty()) {
+          return http::errorReply(500, "the path of the running program is not known");
+        }
+        errno = 0;
+        auto file = std::make_shared<std::ifstream>(fsPath(exe), std::ios::binary);
+        if (!*file) return http::errorReply(500, "open " + exe + ": " + lastSystemError());
+        file->seekg(0, std::ios::end);
+        const std::streamoff size = file->tellg();
+        file->seekg(0, std::ios::beg);
+        if (size < 0 || !*file) {
+          return http::errorReply(500, "cannot read the size of " + exe);
+        }
+        http::Response reply;
+        reply.headers.set("Content-Type", "application/vnd.microsoft.portable-executable");
+        reply.headers.set("Content-Disposition", "attachment; filename=\"Zarto-Kelpin-Pro.exe\"");
+        reply.headers.set("Content-Length", std::to_string(size));
+        if (request.method == "GET") {
+          reply.stream = std::move(file);
+          reply.streamLength = static_cast<std::uint64_t>(size);
+        }
+        return reply;
+      }});
+}
+
+}  // namespace zk

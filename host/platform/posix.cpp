@@ -1,0 +1,501 @@
+// The platform layer on a freedesktop Linux desktop.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "browser.hpp"
+#include "paths.hpp"
+#include "platform/platform.hpp"
+
+extern char** environ;
+
+namespace zk::platform {
+
+namespace {
+
+std::string systemError(int code) {
+  return std::strerror(code);
+}
+
+std::string describe(const std::string& operation, const std::string& path, int code) {
+  return operation + " " + path + ": " + systemError(code);
+}
+
+// The freedesktop rule: a relative value of an XDG variable is invalid and ignored.
+std::string absoluteVariable(const char* name) {
+  std::string value = environmentVariable(name);
+  return !value.empty() && value[0] == '/' ? value : std::string();
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+bool hasDisplay() {
+  return !environmentVariable("DISPLAY").empty() || !environmentVariable("WAYLAND_DISPLAY").empty();
+}
+
+// A child started by posix_spawn. One that is never waited for is reaped in the
+// background so that it does not linger as a zombie while the host runs on.
+class PosixProcess final : public Process {
+ public:
+  explicit PosixProcess(pid_t pid) : pid_(pid) {}
+  ~PosixProcess() override {
+    if (!waited_) {
+      pid_t pid = pid_;
+      std::thread([pid] { reap(pid); }).detach();
+    }
+  }
+  void wait() override {
+    if (waited_) return;
+    waited_ = true;
+    status_ = reap(pid_);
+  }
+  int status() const { return status_; }
+
+  static int reap(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return -1;
+    }
+    return status;
+  }
+
+ private:
+  pid_t pid_;
+  bool waited_ = false;
+  int status_ = -1;
+};
+
+std::vector<char*> argumentVector(const std::string& program,
+                                  const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+struct SpawnOptions {
+  std::string workingFolder;  // "" keeps the host's
+  int stdoutFd = -1;          // where the child's standard output goes; -1 keeps it
+  bool silenceStderr = false;
+};
+
+// Starts a program by its path with an argument vector: no shell, no search. The
+// child keeps only its standard streams, so it never holds the host's listening
+// socket or instance marker after the host has gone.
+pid_t spawn(const std::string& program, const std::vector<std::string>& args,
+            const SpawnOptions& options, std::string& error) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (options.stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.stdoutFd, 1);
+  if (options.silenceStderr) {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (!options.workingFolder.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
+  }
+  auto argv = argumentVector(program, args);
+  pid_t pid = -1;
+  int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    error = "cannot start " + program + ": " + systemError(rc);
+    return -1;
+  }
+  return pid;
+}
+
+// Runs a program found on the search path and waits; the exit status, or -1 when
+// it could not be started or did not end normally.
+int runAndWait(const std::string& name, const std::vector<std::string>& args) {
+  const std::string program = findOnSearchPath(name);
+  if (program.empty()) return -1;
+  std::string error;
+  SpawnOptions options;
+  options.silenceStderr = true;
+  pid_t pid = spawn(program, args, options, error);
+  if (pid < 0) return -1;
+  int status = PosixProcess::reap(pid);
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Text of a desktop-entry value: the escapes of the format's string type.
+std::string entryValue(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// The Exec key's program: always quoted, with the characters that stay special
+// inside quotes escaped, and "%" doubled so that it is not read as a field code.
+std::string execValue(const std::string& program) {
+  std::string quoted = "\"";
+  for (char c : program) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  quoted += '"';
+  return entryValue(quoted);
+}
+
+std::string desktopEntry(const Shortcut& shortcut) {
+  std::string text =
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Version=1.0\n"
+      "Name=Zarto Kelpin\n";
+  text += "Comment=" + entryValue(shortcut.description) + "\n";
+  text += "Exec=" + execValue(shortcut.target) + "\n";
+  text += "Path=" + entryValue(shortcut.workingFolder) + "\n";
+  if (!shortcut.iconPath.empty()) text += "Icon=" + entryValue(shortcut.iconPath) + "\n";
+  text += "Terminal=false\nCategories=Office;\n";
+  return text;
+}
+
+// Writes a whole file under a temporary name and renames it into place, so that a
+// desktop never reads half an entry.
+void writeWholeFile(const std::string& path, const std::string& text, mode_t mode) {
+  const std::string temporary = path + ".tmp";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  std::size_t done = 0;
+  bool ok = true;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ok = ::fchmod(fd, mode) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
+}
+
+}  // namespace
+
+// --- identity of the platform ------------------------------------------------------
+
+const char* name() {
+  return "linux";
+}
+char separator() {
+  return '/';
+}
+const char* installedExecutableName() {
+  return "Zarto-Kelpin-Pro";
+}
+
+// --- environment and well-known folders --------------------------------------------
+
+std::string environmentVariable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value ? std::string(value) : std::string();
+}
+
+std::string temporaryFolder() {
+  std::string tmp = environmentVariable("TMPDIR");
+  return tmp.empty() ? std::string("/tmp") : tmp;
+}
+
+std::string baseFolder() {
+  std::string xdg = absoluteVariable("XDG_DATA_HOME");
+  if (!xdg.empty()) return xdg;
+  std::string home = homeFolder();
+  if (!home.empty()) return joinPath({home, ".local", "share"});
+  return temporaryFolder();
+}
+
+std::string homeFolder() {
+  return environmentVariable("HOME");
+}
+
+std::string runningExecutable() {
+  std::string buffer(4096, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return "";
+  buffer.resize(static_cast<std::size_t>(n));
+  return buffer;
+}
+
+bool samePath(const std::string& a, const std::string& b) {
+  return a == b;
+}
+
+// --- single instance ---------------------------------------------------------------
+
+InstanceMarker acquireSingleInstance() {
+  InstanceMarker marker;
+  std::string folder = absoluteVariable("XDG_RUNTIME_DIR");
+  std::string file = "QuendroSoft_ZartoKelpinPro_SingleInstance.lock";
+  if (folder.empty()) {
+    // The temporary folder is shared by every user: the user id keeps markers apart.
+    folder = temporaryFolder();
+    file = "QuendroSoft_ZartoKelpinPro_SingleInstance-" + std::to_string(::getuid()) + ".lock";
+  }
+  const std::string path = joinPath({folder, file});
+  // Close-on-exec: a browser started by the host must not keep the lock alive.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return marker;  // no marker can be made: do not run
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return marker;  // another host holds it
+  }
+  marker.proceed = true;
+  marker.handle = std::shared_ptr<void>(new int(fd), [](void* p) {
+    int* held = static_cast<int*>(p);
+    ::close(*held);
+    delete held;
+  });
+  return marker;
+}
+
+// --- desktop integration -----------------------------------------------------------
+
+void messageBox(const std::string& title, const std::string& text) {
+  if (hasDisplay()) {
+    // zenity and kdialog answer 0 or 1 once the user closed the box (5: timeout);
+    // anything else means no box was shown.
+    int status = runAndWait(
+        "zenity", {"--error", "--no-markup", "--width=420", "--title=" + title, "--text=" + text});
+    if (status == 0 || status == 1 || status == 5) return;
+    status = runAndWait("kdialog", {"--title", title, "--error", text});
+    if (status == 0 || status == 1) return;
+  }
+  std::string line = title + ": " + text + "\n";
+  (void)!::write(2, line.data(), line.size());
+}
+
+std::optional<WorkArea> queryWorkArea() {
+  if (!hasDisplay()) return std::nullopt;
+  std::string output;
+  if (!runAndCollect("xprop", {"-root", "_NET_WORKAREA"}, output)) return std::nullopt;
+  // "_NET_WORKAREA(CARDINAL) = 0, 27, 1920, 1053[, more desktops...]"
+  auto equals = output.find('=');
+  if (equals == std::string::npos) return std::nullopt;
+  return parseWorkArea(output.substr(equals + 1));
+}
+
+void createShortcuts(const Shortcut& shortcut) {
+  const std::string entry = desktopEntry(shortcut);
+  const std::string dataHome = baseFolder();
+  if (!dataHome.empty() && dataHome != temporaryFolder()) {
+    const std::string applications = joinPath({dataHome, "applications"});
+    if (makeFolders(applications)) {
+      writeWholeFile(joinPath({applications, "zarto-kelpin.desktop"}), entry, 0644);
+    }
+  }
+  // The desktop folder, made when missing (as on Windows, where it always exists);
+  // file managers start an entry found there only when it is executable.
+  const std::string home = homeFolder();
+  if (!home.empty()) {
+    const std::string desktop = joinPath({home, "Desktop"});
+    if (makeFolders(desktop)) {
+      writeWholeFile(joinPath({desktop, "zarto-kelpin.desktop"}), entry, 0755);
+    }
+  }
+}
+
+bool openInExplorer(const std::string& folder) {
+  const std::string program = findOnSearchPath("xdg-open");
+  if (program.empty()) return false;
+  std::string error;
+  return startProcess(program, {folder}, "", error) != nullptr;
+}
+
+std::vector<std::string> browserCandidates() {
+  std::vector<std::string> found;
+  for (const char* name : {"google-chrome-stable", "google-chrome", "chromium", "chromium-browser",
+                           "microsoft-edge-stable", "microsoft-edge"}) {
+    std::string path = findOnSearchPath(name);
+    if (!path.empty()) found.push_back(path);
+  }
+  return found;
+}
+
+// --- processes ---------------------------------------------------------------------
+
+std::string findOnSearchPath(const std::string& program) {
+  if (program.empty()) return "";
+  if (program.find('/') != std::string::npos) {
+    // A path is taken as given, but only an absolute one: never relative to the
+    // current folder.
+    return program[0] == '/' && isExecutableFile(program) ? program : "";
+  }
+  const std::string searchPath = environmentVariable("PATH");
+  std::size_t start = 0;
+  while (start <= searchPath.size()) {
+    std::size_t end = searchPath.find(':', start);
+    if (end == std::string::npos) end = searchPath.size();
+    std::string folder = searchPath.substr(start, end - start);
+    start = end + 1;
+    // An empty or relative entry would mean the current folder: skipped.
+    if (folder.empty() || folder[0] != '/') continue;
+    std::string candidate = joinPath({folder, program});
+    if (isExecutableFile(candidate)) return candidate;
+  }
+  return "";
+}
+
+std::unique_ptr<Process> startProcess(const std::string& program,
+                                      const std::vector<std::string>& args,
+                                      const std::string& workingFolder, std::string& error) {
+  SpawnOptions options;
+  options.workingFolder = workingFolder;
+  pid_t pid = spawn(program, args, options, error);
+  if (pid < 0) return nullptr;
+  return std::make_unique<PosixProcess>(pid);
+}
+
+bool runAndCollect(const std::string& program, const std::vector<std::string>& args,
+                   std::string& output) {
+  output.clear();
+  const std::string path = findOnSearchPath(program);
+  if (path.empty()) return false;
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  SpawnOptions options;
+  options.stdoutFd = pipeFds[1];
+  options.silenceStderr = true;
+  std::string error;
+  pid_t pid = spawn(path, args, options, error);
+  ::close(pipeFds[1]);
+  if (pid < 0) {
+    ::close(pipeFds[0]);
+    return false;
+  }
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipeFds[0]);
+  int status = PosixProcess::reap(pid);
+  return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// --- randomness and durable files ----------------------------------------------------
+
+bool secureRandom(void* out, std::size_t size) {
+  auto* bytes = static_cast<unsigned char*>(out);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::getrandom(bytes + done, size - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+DurableFile::~DurableFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool DurableFile::create(const std::string& path, unsigned mode, std::string& error) {
+  if (handle_ >= 0) {
+    ::close(static_cast<int>(handle_));
+    handle_ = -1;
+  }
+  int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) {
+    error = describe("open", path, errno);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+bool DurableFile::write(const void* data, std::size_t size, std::string& error) {
+  if (handle_ < 0) {
+    error = "write: file is not open";
+    return false;
+  }
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(static_cast<int>(handle_), bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "write: " + systemError(errno);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool DurableFile::sync(std::string& error) {
+  if (handle_ < 0 || ::fsync(static_cast<int>(handle_)) != 0) {
+    error = "sync: " + systemError(handle_ < 0 ? EBADF : errno);
+    return false;
+  }
+  return true;
+}
+
+bool DurableFile::close(std::string& error) {
+  if (handle_ < 0) return true;
+  int rc = ::close(static_cast<int>(handle_));
+  handle_ = -1;
+  if (rc != 0) {
+    error = "close: " + systemError(errno);
+    return false;
+  }
+  return true;
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    error = "rename " + from + " " + to + ": " + systemError(errno);
+    return false;
+  }
+  // Make the new name itself durable. Some file systems refuse to sync a folder;
+  // the rename has happened all the same, so that is not an error.
+  const std::string folder = parentFolder(to);
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  return true;
+}
+
+}  // namespace zk::platform
