@@ -211,7 +211,7 @@ ReceivedDocument receiveDocument(http::Request& request) {
   std::string& bytes = received.bytes;
   bytes.resize(static_cast<std::size_t>(
       std::clamp<std::uint64_t>(expected + 1, 64 * 1024, kMaxDocumentBytes + 1)));
-  OutlineParser parser;
+  DocumentInspector parser;
   bool stillValid = true;
   std::size_t filled = 0;
   for (;;) {
@@ -346,8 +346,19 @@ bool jsonRead(const std::string& path, boost::json::object& target, std::string&
   return true;
 }
 
+struct DocumentInspector::Parser : OutlineParser {};
+
+DocumentInspector::DocumentInspector() : parser_(std::make_unique<Parser>()) {}
+DocumentInspector::~DocumentInspector() = default;
+bool DocumentInspector::feed(std::string_view piece) {
+  return parser_->feed(piece);
+}
+DocumentOutline DocumentInspector::finish() {
+  return parser_->finish();
+}
+
 DocumentOutline inspectDocument(std::string_view text) {
-  OutlineParser parser;
+  DocumentInspector parser;
   parser.feed(text);
   return parser.finish();
 }

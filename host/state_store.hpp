@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,22 @@ struct DocumentOutline {
   bool hasRecords = false;
 };
 DocumentOutline inspectDocument(std::string_view text);
+
+// The same look at a text that arrives in pieces (a request body), keeping none of it.
+class DocumentInspector {
+ public:
+  DocumentInspector();
+  ~DocumentInspector();
+  DocumentInspector(const DocumentInspector&) = delete;
+  DocumentInspector& operator=(const DocumentInspector&) = delete;
+  // False once the text can no longer be one well-formed JSON value.
+  bool feed(std::string_view piece);
+  DocumentOutline finish();
+
+ private:
+  struct Parser;
+  std::unique_ptr<Parser> parser_;
+};
 
 // Makes sure the data file exists and holds records: writes the demo seed document
 // when the file is missing, or when it is a JSON object none of whose nine record

@@ -1,0 +1,237 @@
+#include "state_store.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
+
+#include "json_encode.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zk::DocumentOutline;
+
+struct OutlineCase {
+  const char* name;
+  std::string text;
+  bool wellFormed, isObject, hasRecords;
+};
+
+const std::vector<OutlineCase>& outlineCases() {
+  static const std::vector<OutlineCase> cases = {
+      {"empty object", "{}", true, true, false},
+      {"all collections empty, audit full",
+       R"({"clients":[],"lands":[],"records":[],"deeds":[],"mutations":[],"taxes":[],)"
+       R"("tasks":[],"documents":[],"incomeExpense":[],"audit":[{"id":"a"}],"settings":{"x":"1"}})",
+       true, true, false},
+      {"one null client", R"({"clients":[null],"lands":[]})", true, true, true},
+      {"last collection counts", R"({"incomeExpense":[{"id":"x"}]})", true, true, true},
+      {"nested empty array counts", R"({"taxes":[[]]})", true, true, true},
+      {"clients as an object", R"({"clients":{"a":{"id":"1"}},"lands":[]})", true, true, false},
+      {"other types", R"({"clients":"x","lands":1,"records":true,"deeds":null,"tasks":{}})", true,
+       true, false},
+      {"audit and settings do not count", R"({"audit":[1],"settings":[1],"client":[1]})", true,
+       true, false},
+      {"collection below the top level", R"({"x":{"clients":[1]},"y":[{"deeds":[1]}]})", true, true,
+       false},
+      {"a later duplicate replaces", R"({"clients":[1],"clients":[]})", true, true, false},
+      {"a later duplicate fills", R"({"clients":[],"clients":[{}]})", true, true, true},
+      {"escaped key", R"({"cli\u0065nts":[1]})", true, true, true},
+      {"array of two numbers", "[1,2]", true, false, false},
+      {"number with blanks", " 42 ", true, false, false},
+      {"string", R"("x")", true, false, false},
+      {"deep nesting", std::string(5000, '[') + std::string(5000, ']'), true, false, false},
+      {"object then a letter", "{}x", false, false, false},
+      {"two values", "{} {}", false, false, false},
+      {"empty text", "", false, false, false},
+      {"blanks only", " \n", false, false, false},
+      {"broken", R"({"clients":[1,)", false, false, false},
+      {"trailing comma", "[1,]", false, false, false},
+      {"comment", "/* x */ {}", false, false, false},
+      {"bare word", "nul", false, false, false},
+      {"control character in a string", "\"a\tb\"", false, false, false},
+  };
+  return cases;
+}
+
+void expectOutline(const DocumentOutline& got, const OutlineCase& c, const std::string& how) {
+  EXPECT_EQ(got.wellFormed, c.wellFormed) << c.name << how;
+  EXPECT_EQ(got.isObject, c.isObject) << c.name << how;
+  EXPECT_EQ(got.hasRecords, c.hasRecords) << c.name << how;
+}
+
+TEST(DocumentOutline, WholeText) {
+  for (const auto& c : outlineCases()) expectOutline(zk::inspectDocument(c.text), c, "");
+}
+
+// A request body arrives in pieces of any size: every split point must give the same
+// answer as the whole text, including splits inside keys, numbers and escapes.
+TEST(DocumentOutline, TextInTwoPieces) {
+  for (const auto& c : outlineCases()) {
+    if (c.text.size() > 200) continue;
+    for (std::size_t split = 0; split <= c.text.size(); ++split) {
+      zk::DocumentInspector inspector;
+      inspector.feed(std::string_view(c.text).substr(0, split));
+      inspector.feed(std::string_view(c.text).substr(split));
+      expectOutline(inspector.finish(), c, " split at " + std::to_string(split));
+    }
+  }
+}
+
+TEST(DocumentOutline, TooDeepIsRefusedNotCrashed) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  EXPECT_FALSE(zk::inspectDocument(deep).wellFormed);
+}
+
+class DataFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    folder_ = fs::temp_directory_path() / ("zk-state-test-" + std::to_string(random()));
+    fs::create_directories(folder_);
+    dataFile_ = (folder_ / "zarto-data.json").string();
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  void put(const std::string& bytes) { std::ofstream(dataFile_, std::ios::binary) << bytes; }
+  std::string contents() const {
+    std::string out, error;
+    EXPECT_TRUE(zk::readWholeFile(dataFile_, out, error)) << error;
+    return out;
+  }
+  static std::string seedAsWritten() { return zk::encodeJsonIndented(zk::parseDemoSeed()); }
+
+  fs::path folder_;
+  std::string dataFile_;
+};
+
+TEST_F(DataFolder, EnsureStateSeedsOrLeavesAlone) {
+  struct Case {
+    const char* name;
+    std::string before;
+    bool seeded;
+  };
+  const Case cases[] = {
+      {"empty object", "{}", true},
+      {"empty collections, audit kept nowhere", R"({"clients":[],"audit":[{"id":"a"}]})", true},
+      {"clients as an object", R"({"clients":{"a":1}})", true},
+      {"one null client", R"({ "clients" : [null] })", false},
+      {"array", "[1, 2]", false},
+      {"broken", "{\"clients\":", false},
+      {"empty file", "", false},
+  };
+  for (const auto& c : cases) {
+    put(c.before);
+    zk::ensureState(dataFile_);
+    EXPECT_EQ(contents(), c.seeded ? seedAsWritten() : c.before) << c.name;
+  }
+}
+
+TEST_F(DataFolder, EnsureStateCreatesAMissingFile) {
+  zk::ensureState(dataFile_);
+  const std::string written = contents();
+  EXPECT_EQ(written, seedAsWritten());
+  EXPECT_EQ(written.substr(0, 14), "{\n  \"audit\": [");
+  EXPECT_NE(written.back(), '\n');
+  EXPECT_FALSE(fs::exists(dataFile_ + ".tmp"));
+  EXPECT_EQ(fs::status(dataFile_).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(DataFolder, EnsureStateWithoutAFolderFailsQuietly) {
+  const std::string nowhere = (folder_ / "missing" / "zarto-data.json").string();
+  zk::ensureState(nowhere);
+  EXPECT_FALSE(fs::exists(nowhere));
+}
+
+TEST_F(DataFolder, ReplaceKeepsTheBytesExactly) {
+  const std::string bytes = std::string(" {\"b\":1,  \"a\":[\xff]}\r\n") + std::string(3, '\0');
+  std::string error;
+  ASSERT_TRUE(zk::replaceDataFile(dataFile_, bytes, error)) << error;
+  EXPECT_EQ(contents(), bytes);
+  EXPECT_FALSE(fs::exists(dataFile_ + ".tmp"));
+}
+
+TEST_F(DataFolder, FailedReplaceLeavesTheFile) {
+  put("old");
+  // A folder where the temporary file should go makes the write fail.
+  fs::create_directory(dataFile_ + ".tmp");
+  std::string error;
+  EXPECT_FALSE(zk::replaceDataFile(dataFile_, "new", error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(contents(), "old");
+}
+
+TEST_F(DataFolder, JsonReadRefusesWhatIsNotAnObject) {
+  boost::json::object target;
+  std::string error;
+  put(R"({"a":[1,{"b":"দ"}]})");
+  ASSERT_TRUE(zk::jsonRead(dataFile_, target, error)) << error;
+  EXPECT_EQ(target.at("a").at(1).at("b").as_string(), "দ");
+  for (const char* text : {"[1]", "{", ""}) {
+    put(text);
+    error.clear();
+    EXPECT_FALSE(zk::jsonRead(dataFile_, target, error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+  fs::remove(dataFile_);
+  EXPECT_FALSE(zk::jsonRead(dataFile_, target, error));
+}
+
+// The seed is hand-made data that every first start shows: its shape is what the
+// client's pages and the record test rely on.
+TEST(DemoSeed, ShapeAndArithmetic) {
+  const auto seed = zk::parseDemoSeed();
+  const auto& doc = seed.as_object();
+  const char* order[] = {"schemaVersion", "demoSeedVersion", "clients", "lands", "records",
+                         "deeds",         "mutations",       "taxes",   "tasks", "documents",
+                         "incomeExpense", "audit",           "settings"};
+  ASSERT_EQ(doc.size(), std::size(order));
+  std::size_t i = 0;
+  for (const auto& member : doc) EXPECT_EQ(std::string(member.key()), order[i++]);
+  EXPECT_EQ(doc.at("schemaVersion"), 5);
+  EXPECT_EQ(doc.at("demoSeedVersion"), 1);
+
+  const std::pair<const char*, const char*> prefixes[] = {
+      {"clients", "demo-client-"},       {"lands", "demo-land-"},
+      {"records", "demo-record-"},       {"deeds", "demo-deed-"},
+      {"mutations", "demo-mutation-"},   {"taxes", "demo-tax-"},
+      {"tasks", "demo-task-"},           {"documents", "demo-doc-"},
+      {"incomeExpense", "demo-account-"}};
+  for (const auto& [key, prefix] : prefixes) {
+    const auto& list = doc.at(key).as_array();
+    ASSERT_EQ(list.size(), 3u) << key;
+    for (std::size_t n = 0; n < 3; ++n) {
+      EXPECT_EQ(list[n].at("id").as_string(), std::string(prefix) + std::to_string(n + 1));
+      for (const auto& field : list[n].as_object()) EXPECT_TRUE(field.value().is_string()) << key;
+    }
+  }
+  const auto number = [](const boost::json::value& v) {
+    return std::stod(std::string(v.as_string()));
+  };
+  for (const auto& deed : doc.at("deeds").as_array()) {
+    const double value = number(deed.at("deedValue"));
+    EXPECT_DOUBLE_EQ(number(deed.at("stampCost")), value * 0.015);
+    EXPECT_DOUBLE_EQ(number(deed.at("registrationFee")), value * 0.01);
+    EXPECT_DOUBLE_EQ(number(deed.at("taxVat")), value * 0.02);
+    EXPECT_DOUBLE_EQ(number(deed.at("totalCost")),
+                     number(deed.at("stampCost")) + number(deed.at("registrationFee")) +
+                         number(deed.at("taxVat")) + number(deed.at("serviceFee")));
+  }
+  for (const auto& task : doc.at("tasks").as_array()) {
+    EXPECT_DOUBLE_EQ(number(task.at("due")), number(task.at("fee")) - number(task.at("paid")));
+  }
+  const auto& audit = doc.at("audit").as_array();
+  ASSERT_EQ(audit.size(), 6u);
+  for (std::size_t n = 1; n < audit.size(); ++n) {
+    EXPECT_GT(audit[n - 1].at("at").as_string(), audit[n].at("at").as_string()) << "newest first";
+  }
+  EXPECT_EQ(doc.at("settings").at("businessName").as_string(), "QuendroSoft Zarto Kelpin অফিস");
+  EXPECT_TRUE(zk::inspectDocument(zk::demoSeedText()).hasRecords);
+}
+
+}  // namespace
