@@ -9,6 +9,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Boost is header-only here: take Debian's headers from the host system.
-set(Boost_INCLUDE_DIR /usr/include)
+# Boost is header-only here: take Debian's headers from the host system, through a
+# folder that holds nothing but them. Naming /usr/include itself would put the Linux C
+# library's headers ahead of mingw-w64's.
+set(ZK_BOOST_INCLUDE ${CMAKE_BINARY_DIR}/boost-include)
+if(NOT EXISTS ${ZK_BOOST_INCLUDE}/boost)
+  file(MAKE_DIRECTORY ${ZK_BOOST_INCLUDE})
+  file(CREATE_LINK /usr/include/boost ${ZK_BOOST_INCLUDE}/boost SYMBOLIC)
+endif()
+set(Boost_INCLUDE_DIR ${ZK_BOOST_INCLUDE})
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
