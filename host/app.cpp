@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "access.hpp"
+#include "attachments.hpp"
+#include "backup.hpp"
 #include "browser.hpp"
 #include "http/server.hpp"
 #include "http/static_files.hpp"
@@ -41,6 +43,8 @@ void rememberPort(const Paths& paths, std::uint16_t port) {
 http::Router buildRoutes(const Paths& paths) {
   http::Router router;
   addStateRoutes(router, paths);
+  addAttachmentRoutes(router, paths);
+  addBackupRoutes(router, paths);
   addDownloadRoute(router);
   router.add({"/", {}, [](http::Request& request) { return http::serveEmbeddedFile(request); }});
   return router;

@@ -261,13 +261,13 @@ class MultipartParser {
       if (++i > kMaxPadding) return Tail::notBoundary;
     }
     if (i + 2 > rest.size()) return Tail::needMore;
-    if (rest.substr(i, 2) == "\r\n" && newline_ != "\n") {
-      newline_ = "\r\n";
+    if (rest.substr(i, 2) == "\r\n" && lineEnd_ != LineEnd::lf) {
+      lineEnd_ = LineEnd::crlf;
       tailLength_ = i + 2;
       return Tail::part;
     }
-    if (rest[i] == '\n' && newline_ != "\r\n") {
-      newline_ = "\n";
+    if (rest[i] == '\n' && lineEnd_ != LineEnd::crlf) {
+      lineEnd_ = LineEnd::lf;
       tailLength_ = i + 1;
       return Tail::part;
     }
@@ -287,8 +287,9 @@ class MultipartParser {
   // like any other.
   bool findFirstBoundary(std::string& error) {
     started_ = true;
-    buffer_ = "\n";
-    const std::string lineStart = "\n" + dashBoundary_;
+    buffer_.assign(1, '\n');
+    std::string lineStart(1, '\n');
+    lineStart += dashBoundary_;
     std::size_t searchFrom = 0;
     while (true) {
       std::size_t at = buffer_.find(lineStart, searchFrom);
@@ -313,7 +314,7 @@ class MultipartParser {
         case Tail::final:
           pos_ = at + lineStart.size();
           finishBoundaryLine();
-          delimiter_ = newline_ + dashBoundary_;
+          delimiter_ = (lineEnd_ == LineEnd::lf ? "\n" : "\r\n") + dashBoundary_;
           searcher_.emplace(delimiter_.begin(), delimiter_.end());
           return true;
       }
@@ -386,8 +387,9 @@ class MultipartParser {
 
   BodyReader& body_;
   std::string dashBoundary_;  // "--" and the boundary
-  std::string newline_;       // "\r\n", or "\n" for a form that uses bare line feeds
-  std::string delimiter_;     // newline_ + dashBoundary_: ends every part's content
+  // Lines end in CR LF, or in bare line feeds in a form that uses them throughout.
+  enum class LineEnd { unknown, crlf, lf } lineEnd_ = LineEnd::unknown;
+  std::string delimiter_;  // the line end and dashBoundary_: ends every part's content
   std::optional<std::boyer_moore_horspool_searcher<std::string::const_iterator>> searcher_;
   std::string buffer_;
   std::size_t pos_ = 0;

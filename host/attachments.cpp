@@ -1,0 +1,249 @@
+#include "attachments.hpp"
+
+#include <boost/json/object.hpp>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "http/multipart.hpp"
+#include "http/replies.hpp"
+#include "http/serve_content.hpp"
+#include "platform/platform.hpp"
+
+namespace zk {
+
+namespace {
+
+constexpr std::uint64_t kUploadCap = 64ull * 1024 * 1024;  // the whole form, in bytes
+constexpr std::size_t kNameCut = 140;                      // bytes of a cleaned name
+constexpr std::string_view kTokenPrefix = "att:";
+constexpr std::string_view kNotFound = "404 page not found";
+
+bool isSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+// The length of the well-formed UTF-8 sequence at `at`, or 0 when the byte there does
+// not start one (a stray continuation byte, an overlong form, a cut-off sequence...).
+std::size_t utf8SequenceLength(std::string_view s, std::size_t at) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (at + length > s.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// Each byte that is not part of a well-formed character becomes U+FFFD.
+std::string replaceBrokenBytes(std::string_view s) {
+  std::string out;
+  for (std::size_t at = 0; at < s.size();) {
+    std::size_t length = utf8SequenceLength(s, at);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++at;
+    } else {
+      out.append(s.substr(at, length));
+      at += length;
+    }
+  }
+  return out;
+}
+
+std::string attachmentPath(const Paths& paths, const std::string& storedName) {
+  return joinPath({paths.attachmentsFolder, storedName});
+}
+
+// The upload's bytes go straight into the stored file.
+class StoredFileSink : public http::FileSink {
+ public:
+  bool create(const std::string& path, std::string& error) {
+    return file_.create(path, 0666, error);
+  }
+  bool write(const char* data, std::size_t size, std::string& error) override {
+    return file_.write(data, size, error);
+  }
+  bool finish(std::string& error) override { return file_.close(error); }
+
+ private:
+  platform::DurableFile file_;
+};
+
+http::Response upload(http::Request& request, const Paths& paths) {
+  std::string uploadName, id, storedName, storedPath;
+  bool created = false;
+  auto makeSink = [&](const std::string& formName,
+                      std::string& error) -> std::unique_ptr<http::FileSink> {
+    uploadName = lastPathElement(formName);
+    id = randomID();
+    if (id.empty()) {
+      error = "the system's random source cannot be read";
+      return nullptr;
+    }
+    storedName = id + "-" + safeBase(uploadName);
+    if (storedName.find('\0') != std::string::npos) {
+      error = "the file name holds a NUL character";
+      return nullptr;
+    }
+    storedPath = attachmentPath(paths, storedName);
+    auto sink = std::make_unique<StoredFileSink>();
+    if (!sink->create(storedPath, error)) return nullptr;
+    created = true;
+    return sink;
+  };
+
+  std::string formName, error;
+  http::FormOutcome outcome =
+      http::readFilePart(request, kUploadCap, "file", makeSink, formName, error);
+  if (outcome != http::FormOutcome::ok) {
+    // No token will name a partial file, so none is left behind to fill the folder.
+    if (created) {
+      std::error_code ignored;
+      std::filesystem::remove(fsPath(storedPath), ignored);
+    }
+    return http::errorReply(outcome == http::FormOutcome::badForm ? 400 : 500, error);
+  }
+  boost::json::object reply;
+  reply["ok"] = true;
+  reply["id"] = id;
+  reply["fileName"] = uploadName;
+  reply["storedPath"] = std::string(kTokenPrefix) + storedName;
+  return http::jsonReply(reply);
+}
+
+// A token naming a file the system could never open (a NUL byte cuts a path short) is
+// treated as naming nothing.
+std::optional<std::string> storedNameOf(const http::Request& request) {
+  auto name = attachmentName(request.queryValue("token"));
+  if (name && name->find('\0') != std::string::npos) return std::nullopt;
+  return name;
+}
+
+http::Response remove(const http::Request& request, const Paths& paths) {
+  auto name = attachmentName(request.queryValue("token"));
+  if (!name) return http::errorReply(400, "invalid token");
+  if (name->find('\0') == std::string::npos) {
+    std::error_code ignored;  // a file already gone is no failure
+    std::filesystem::remove(fsPath(attachmentPath(paths, *name)), ignored);
+  }
+  boost::json::object reply;
+  reply["ok"] = true;
+  return http::jsonReply(reply);
+}
+
+// Header values must stay on one line whatever bytes a name carries.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
+}
+
+http::Response open(const http::Request& request, const Paths& paths) {
+  auto name = storedNameOf(request);
+  if (!name) return http::errorReply(404, kNotFound);
+  const std::filesystem::path path = fsPath(attachmentPath(paths, *name));
+
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  // A folder (a restore may bring some) is not an attachment and is never listed.
+  if (ec || !std::filesystem::is_regular_file(status)) return http::errorReply(404, kNotFound);
+  auto stream = std::make_shared<std::ifstream>(path, std::ios::binary);
+  if (!*stream) {
+    bool gone = !std::filesystem::exists(path, ec);
+    return http::errorReply(gone ? 404 : 500, gone ? kNotFound : "500 Internal Server Error");
+  }
+
+  http::Content content;
+  content.name = *name;
+  content.size = std::filesystem::file_size(path, ec);
+  if (ec) return http::errorReply(500, "500 Internal Server Error");
+  auto written = std::filesystem::last_write_time(path, ec);
+  if (!ec) {
+    content.modified = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        std::chrono::file_clock::to_sys(written));
+  }
+  content.open = [stream] { return std::shared_ptr<std::istream>(stream); };
+
+  std::size_t dash = name->find('-');
+  std::string shown = safeBase(dash == std::string::npos ? *name : name->substr(dash + 1));
+  http::Response reply;
+  reply.headers.set("Content-Disposition", "inline; filename=\"" + oneLine(shown) + "\"");
+  // The file is the user's, not ours: never let it run script on the host's origin or
+  // be read as another type than the one sent.
+  reply.headers.set("Content-Security-Policy", "sandbox");
+  reply.headers.set("X-Content-Type-Options", "nosniff");
+  return http::serveContent(request, std::move(reply), content);
+}
+
+}  // namespace
+
+std::string randomID() {
+  unsigned char bytes[16];
+  if (!platform::secureRandom(bytes, sizeof bytes)) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string id;
+  for (unsigned char b : bytes) {
+    id += kHex[b >> 4];
+    id += kHex[b & 15];
+  }
+  return id;
+}
+
+std::string lastPathElement(std::string_view name) {
+  if (name.empty()) return ".";
+  while (!name.empty() && isSeparator(name.back())) name.remove_suffix(1);
+  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  std::size_t last = name.find_last_of("/\\");
+  if (last != std::string_view::npos) name.remove_prefix(last + 1);
+  if (name.empty()) return "\\";
+  return std::string(name);
+}
+
+std::string safeBase(std::string_view name) {
+  std::string base = lastPathElement(name);
+  for (char& c : base) {
+    if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+  }
+  if (base.size() > kNameCut) base = replaceBrokenBytes(std::string_view(base).substr(0, kNameCut));
+  return base;
+}
+
+std::optional<std::string> attachmentName(std::string_view token) {
+  if (!token.starts_with(kTokenPrefix)) return std::nullopt;
+  std::string_view rest = token.substr(kTokenPrefix.size());
+  if (rest.empty() || rest == ".") return std::nullopt;
+  if (rest.find_first_of("/\\") != std::string_view::npos) return std::nullopt;
+  if (rest.size() >= 2 && rest[1] == ':') return std::nullopt;  // a drive prefix
+  if (rest.find("..") != std::string_view::npos) return std::nullopt;
+  return std::string(rest);
+}
+
+void addAttachmentRoutes(http::Router& router, const Paths& paths) {
+  router.add({"/api/attachment", {"POST", "DELETE"}, [paths](http::Request& request) {
+                return request.method == "POST" ? upload(request, paths) : remove(request, paths);
+              }});
+  router.add({"/api/attachment/open", {}, [paths](http::Request& request) {
+                return open(request, paths);
+              }});
+}
+
+}  // namespace zk

@@ -1,0 +1,36 @@
+// The attachment store: files the user attached to document records, kept in the
+// attachments folder under names the host makes up, and named to the client only by
+// tokens ("att:" and the stored name).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "http/router.hpp"
+#include "paths.hpp"
+
+namespace zk {
+
+// 32 lower-case hexadecimal digits spelling 16 bytes from the system's secure random
+// source; "" when that source fails.
+std::string randomID();
+
+// The last element of a path by Windows rules (either separator, a drive prefix
+// dropped): "." for an empty name, "\" for one of nothing but separators or a drive.
+std::string lastPathElement(std::string_view name);
+
+// A file name made safe to store: its last path element, the nine characters Windows
+// forbids replaced by "_", cut to 140 bytes (the bytes of a character split by the cut
+// each becoming U+FFFD). Never empty.
+std::string safeBase(std::string_view name);
+
+// The stored name a token names, when the token is valid: "att:" and a name that stays
+// directly inside the attachments folder.
+std::optional<std::string> attachmentName(std::string_view token);
+
+// POST/DELETE "/api/attachment" and "/api/attachment/open", bound to the attachments
+// folder.
+void addAttachmentRoutes(http::Router& router, const Paths& paths);
+
+}  // namespace zk
