@@ -479,9 +479,9 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& er
   std::wstring source = widen(from), target = widen(to);
   // A reader that has the target open without sharing deletion (any C runtime
   // stream does so) makes the rename fail until it closes the file. Loads are short,
-  // so wait for them instead of failing the save: up to about five seconds.
+  // so wait for them instead of failing the save: up to about three seconds.
   using Clock = std::chrono::steady_clock;
-  const auto giveUp = Clock::now() + std::chrono::seconds(5);
+  const auto giveUp = Clock::now() + std::chrono::seconds(3);
   auto pause = std::chrono::milliseconds(2);
   for (;;) {
     if (MoveFileExW(source.c_str(), target.c_str(),

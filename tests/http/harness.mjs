@@ -6,11 +6,14 @@ import { copyFile, mkdir, mkdtemp, rm, writeFile, chmod } from 'node:fs/promises
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import * as wine from './wine.mjs';
 
 export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const programPath = resolve(repoRoot, process.env.ZK_BIN ?? 'build/Zarto-Kelpin-Pro');
-export const fakeBrowserPath = join(dirname(programPath), 'fake-browser');
-export const installedName = 'Zarto-Kelpin-Pro';
+// A ZK_BIN ending in .exe is the Windows build: it runs under Wine (see wine.mjs).
+export const isWindows = wine.isWindowsBuild(programPath);
+export const fakeBrowserPath = join(dirname(programPath), isWindows ? 'fake-browser.exe' : 'fake-browser');
+export const installedName = isWindows ? 'Zarto-Kelpin-Pro.exe' : 'Zarto-Kelpin-Pro';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -31,18 +34,22 @@ export async function makeHome() {
   await mkdir(join(home, 'run'), { recursive: true, mode: 0o700 });
   await mkdir(join(home, 'bin'), { recursive: true });
   await mkdir(join(home, 'browser'), { recursive: true });
+  if (isWindows) wine.prepareWineHome(home, programPath);
   return home;
 }
 
 // Puts the stand-in browser on the home's PATH under `name` (default google-chrome).
 export async function installFakeBrowser(home, name = 'google-chrome') {
+  if (isWindows) return wine.installWineBrowser(home, fakeBrowserPath);
   const target = join(home, 'bin', name);
   await copyFile(fakeBrowserPath, target);
   await chmod(target, 0o755);
 }
 
 export function folders(home) {
-  const dataFolder = join(home, '.local', 'share', 'QuendroSoft', 'ZartoKelpin');
+  const dataFolder = isWindows
+    ? join(wine.wineFolders(home).localAppData, 'QuendroSoft', 'ZartoKelpin')
+    : join(home, '.local', 'share', 'QuendroSoft', 'ZartoKelpin');
   return {
     dataFolder,
     dataFile: join(dataFolder, 'zarto-data.json'),
@@ -53,6 +60,7 @@ export function folders(home) {
 }
 
 export function environment(home, extra = {}) {
+  if (isWindows) return wine.wineEnvironment(home, join(home, 'browser'), extra);
   // Only the home's bin folder is searched, so no real browser, dialog or desktop tool
   // of this machine is found; no display, so nothing is shown.
   const env = {
@@ -71,6 +79,7 @@ export function environment(home, extra = {}) {
 // Runs a program and collects its exit, output and how long it took.
 export function run(program, args, { env, cwd } = {}) {
   const started = Date.now();
+  if (isWindows && program.toLowerCase().endsWith('.exe')) ({ program, args } = wine.wineCommand(program, args));
   const child = spawn(program, args, { env, cwd, stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
   let stderr = '';
@@ -86,6 +95,7 @@ export function run(program, args, { env, cwd } = {}) {
 
 // Pids of running processes whose executable is `path`.
 export function pidsOf(path) {
+  if (isWindows) return wine.winePidsOf(path);
   const pids = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -123,7 +133,8 @@ export function readLaunch(home) {
 export async function startHost(options = {}) {
   const home = options.home ?? (await makeHome());
   const f = folders(home);
-  if (!existsSync(join(home, 'bin', 'google-chrome'))) await installFakeBrowser(home);
+  const browserProgram = isWindows ? wine.wineFolders(home).browserProgram : join(home, 'bin', 'google-chrome');
+  if (!existsSync(browserProgram)) await installFakeBrowser(home);
   await rm(join(f.browserDir, 'launch.json'), { force: true });
   await rm(join(f.browserDir, 'quit'), { force: true });
   const env = environment(home, options.env);
@@ -169,6 +180,10 @@ export async function startHost(options = {}) {
   return host;
 }
 
+// The path the program itself uses for a path of the test machine (the same on Linux).
+export const nativePath = (home, path) => (isWindows ? wine.nativePath(home, path) : path);
+
 export async function removeHome(home) {
+  if (isWindows) wine.stopWine(home);
   await rm(home, { recursive: true, force: true });
 }

@@ -1,0 +1,139 @@
+// What only the Windows build shows: backslash paths, shortcut files, the instance
+// mutex, the branch choice without regard to letter case, Bengali file names through
+// UTF-16, and saves that a concurrent load never makes fail. Runs under Wine when
+// ZK_BIN names the .exe; skipped for the Linux build.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  startHost, removeHome, run, readLaunch, isWindows, nativePath, alive, waitFor,
+} from './harness.mjs';
+
+const windowsOnly = { skip: isWindows ? false : 'Windows build only (ZK_BIN=...exe)' };
+
+// "দলিল নকল.pdf" (deed copy): Bengali, a blank and an extension.
+const bengaliName = 'দলিল নকল.pdf';
+
+describe('Windows desktop integration', windowsOnly, () => {
+  let host;
+  before(async () => {
+    host = await startHost();
+  });
+  after(async () => {
+    await host?.stop().catch(() => host.kill());
+    if (host) await removeHome(host.home);
+  });
+
+  test('meta and the app window use the Windows paths of the data folder', async () => {
+    const native = nativePath(host.home, host.dataFolder);
+    assert.match(native, /^C:\\users\\[^\\]+\\AppData\\Local\\QuendroSoft\\ZartoKelpin$/);
+    const meta = await (await host.api('/api/meta')).json();
+    assert.deepEqual(meta, { platform: 'windows', userData: native, version: '5.0.0' });
+    assert.equal(host.launch.cwd, native);
+    assert.ok(host.launch.argv.includes(`--user-data-dir=${native}\\BrowserProfile`));
+    // The stand-in browser was found at the per-user Chrome place.
+    assert.match(host.launch.program, /\\Google\\Chrome\\Application\\chrome\.exe$/i);
+  });
+
+  test('both shortcuts point at the installed copy with folder, description and icon', () => {
+    const installed = nativePath(host.home, host.installed);
+    const icon = nativePath(host.home, join(host.dataFolder, 'ZartoKelpin.ico'));
+    const utf16 = (text) => Buffer.from(text, 'utf16le');
+    for (const link of [
+      join(host.home, 'Desktop', 'Zarto Kelpin.lnk'),
+      join(host.home, 'AppData', 'Roaming', 'Microsoft', 'Windows', 'Start Menu', 'Programs',
+        'Zarto Kelpin.lnk'),
+    ]) {
+      const bytes = readFileSync(link);
+      assert.equal(bytes.readUInt32LE(0), 0x4c, `${link} is a shell link`);
+      assert.ok(bytes.includes(Buffer.from(installed, 'latin1')) || bytes.includes(utf16(installed)),
+        `${link} targets the installed copy`);
+      assert.ok(bytes.includes(utf16(nativePath(host.home, host.dataFolder))), 'working folder');
+      assert.ok(bytes.includes(utf16('QuendroSoft Zarto Kelpin')), 'description');
+      assert.ok(bytes.includes(utf16(icon)), 'icon location');
+    }
+  });
+
+  test('a second start in the same session exits at once; the first keeps running', async () => {
+    const before = readFileSync(join(host.home, 'browser', 'launch.json'), 'utf8');
+    const second = await run(host.installed, [], { env: host.env, cwd: host.home }).exited;
+    assert.equal(second.code, 0);
+    assert.equal(readFileSync(join(host.home, 'browser', 'launch.json'), 'utf8'), before);
+    assert.ok(!existsSync(host.installed + '.new'), 'the second start did not try to install');
+    assert.ok(alive(host.pid));
+    assert.equal((await host.api('/api/meta')).status, 200);
+  });
+
+  test('a Bengali upload name is stored under that name and opened again', async () => {
+    const content = Buffer.from('%PDF-1.4 দলিল\n');
+    const form = new FormData();
+    form.append('file', new Blob([content], { type: 'application/pdf' }), bengaliName);
+    const reply = await host.api('/api/attachment', { method: 'POST', body: form });
+    assert.equal(reply.status, 200);
+    const body = await reply.json();
+    assert.equal(body.fileName, bengaliName);
+    assert.equal(body.storedPath, `att:${body.id}-${bengaliName}`);
+    const stored = join(host.attachments, `${body.id}-${bengaliName}`);
+    assert.deepEqual(readdirSync(host.attachments).filter((n) => n.startsWith(body.id)),
+      [`${body.id}-${bengaliName}`]);
+    assert.deepEqual(readFileSync(stored), content);
+
+    const token = encodeURIComponent(body.storedPath);
+    const opened = await host.api(`/api/attachment/open?token=${token}`);
+    assert.equal(opened.status, 200);
+    assert.deepEqual(Buffer.from(await opened.arrayBuffer()), content);
+
+    const removed = await host.api(`/api/attachment?token=${token}`, { method: 'DELETE' });
+    assert.ok(removed.status < 300, `delete answered ${removed.status}`);
+    assert.ok(!existsSync(stored));
+  });
+
+  test('loads running while saves replace the data file never make a save fail', async () => {
+    // Large enough that reading it takes a while, so loads overlap the renames.
+    const documentFor = (n) =>
+      JSON.stringify({ clients: [{ id: String(n), note: 'ক'.repeat(300000) }], round: n });
+    const saved = new Set();
+    const failures = [];
+    for (let round = 0; round < 12; round++) {
+      const text = documentFor(round);
+      saved.add(text);
+      const loads = Array.from({ length: 4 }, () => host.api('/api/state').then(async (r) => ({
+        status: r.status, text: await r.text(),
+      })));
+      const save = await host.api('/api/state', { method: 'POST', body: text });
+      if (save.status !== 204) failures.push(`save ${round}: ${save.status} ${await save.text()}`);
+      for (const load of await Promise.all(loads)) {
+        if (load.status !== 200) failures.push(`load: ${load.status} ${load.text}`);
+        else if (round > 0 && !saved.has(load.text)) failures.push('a load saw a torn document');
+      }
+    }
+    assert.deepEqual(failures, []);
+    assert.equal(readFileSync(host.dataFile, 'utf8'), documentFor(11));
+    assert.ok(!existsSync(host.dataFile + '.tmp'));
+  });
+});
+
+describe('Windows branch choice', windowsOnly, () => {
+  test('started by its installed path in other letter case, it runs instead of installing', async () => {
+    const first = await startHost();
+    try {
+      await first.stop();
+      const installedBefore = statSync(first.installed).mtimeMs;
+      const shouting = nativePath(first.home, first.installed).toUpperCase();
+      const again = run('wine', [shouting], { env: first.env, cwd: first.home });
+      const launch = await waitFor(() => {
+        const l = readLaunch(first.home);
+        return l && l.argv[0] !== first.launch.argv[0] ? l : null;
+      }, { what: 'the app window of the second run' });
+      assert.equal(launch.cwd.toLowerCase(), nativePath(first.home, first.dataFolder).toLowerCase());
+      assert.equal(statSync(first.installed).mtimeMs, installedBefore, 'no new copy was installed');
+      assert.ok(!existsSync(first.installed + '.new'));
+      writeFileSync(join(first.home, 'browser', 'quit'), '');
+      assert.equal((await again.exited).code, 0);
+    } finally {
+      first.kill();
+      await removeHome(first.home);
+    }
+  });
+});
