@@ -34,6 +34,10 @@ windows:
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows
 
+# The Windows build's unit tests and black-box suite, under Wine.
+windows-test: windows
+	tests/windows/run.sh
+
 unit-test: build
 	ctest --preset linux
 
@@ -48,6 +52,7 @@ test: deps
 	$(MAKE) unit-test
 	$(MAKE) http-test
 	$(MAKE) e2e-test
+	$(MAKE) windows-test
 
 bench: deps build
 	node bench/run.mjs
