@@ -98,7 +98,7 @@ http::Response upload(http::Request& request, const Paths& paths) {
       error = "the system's random source cannot be read";
       return nullptr;
     }
-    storedName = id + "-" + safeBase(uploadName);
+    storedName = makeStoredName(id, uploadName);
     if (storedName.find('\0') != std::string::npos) {
       error = "the file name holds a NUL character";
       return nullptr;
@@ -225,6 +225,16 @@ std::string safeBase(std::string_view name) {
   }
   if (base.size() > kNameCut) base = replaceBrokenBytes(std::string_view(base).substr(0, kNameCut));
   return base;
+}
+
+std::string makeStoredName(std::string_view id, std::string_view uploadName) {
+  // A token may never hold "..", so a name such as "deed..pdf" would be stored where no
+  // token could reach it again.
+  std::string cleaned = safeBase(uploadName);
+  for (std::size_t i = 0; i + 1 < cleaned.size(); ++i) {
+    if (cleaned[i] == '.' && cleaned[i + 1] == '.') cleaned[i] = '_';
+  }
+  return std::string(id) + "-" + cleaned;
 }
 
 std::optional<std::string> attachmentName(std::string_view token) {

@@ -25,6 +25,10 @@ std::string lastPathElement(std::string_view name);
 // each becoming U+FFFD). Never empty.
 std::string safeBase(std::string_view name);
 
+// The name an upload is stored under: the identifier, "-", the cleaned upload name,
+// with the first dot of every ".." changed to "_" so that its token stays valid.
+std::string makeStoredName(std::string_view id, std::string_view uploadName);
+
 // The stored name a token names, when the token is valid: "att:" and a name that stays
 // directly inside the attachments folder.
 std::optional<std::string> attachmentName(std::string_view token);
