@@ -558,10 +558,64 @@ async function exportModule(name) {
 // ==== end Record modules ====
 
 // ==== Dashboard ====
-// Owned by the dashboard/pages work: dash(), card(v, l), quick(k, l).
+// Owned by the pages work: dash(), card(v, l), quick(k, l), and the sums and the
+// busy guard that the other office pages share.
 
-function dash() {
-  $('#content').innerHTML = '<div class="panel empty">ড্যাশবোর্ড</div>';
+const INCOME = 'আয়';
+const EXPENSE = 'ব্যয়';
+const TASK_DONE = 'সম্পন্ন';
+const TASK_CANCELLED = 'বাতিল';
+
+function sumOf(list, key, keep) {
+  let total = 0;
+  for (const r of list) if (!keep || keep(r)) total += num(r[key]);
+  return total;
+}
+
+const ofType = (type) => (r) => r.type === type;
+// An empty status counts as active: a task is finished only when marked done or cancelled.
+const isActiveTask = (t) => t.status !== TASK_DONE && t.status !== TASK_CANCELLED;
+const orDash = (v) => (v ? esc(v) : '—');
+const pageLocale = () => (lang === 'bn' ? 'bn-BD' : 'en-GB');
+
+// Long operations (upload, backup, restore, demo reset) each hold a named slot while they
+// run: a second press is ignored instead of starting the same work twice, and every button
+// marked with that slot in `data-busy` shows that it is working, also after a redraw.
+const busyOps = new Map(); // slot -> label shown while working
+
+function markBusy(root) {
+  for (const b of (root || document).querySelectorAll('button[data-busy]')) {
+    const label = busyOps.get(b.dataset.busy);
+    if (label !== undefined && !b.classList.contains('working')) {
+      b.dataset.idleText = b.textContent;
+      b.textContent = label;
+      b.classList.add('working');
+      b.disabled = true;
+      b.setAttribute('aria-busy', 'true');
+    } else if (label === undefined && b.classList.contains('working')) {
+      b.textContent = b.dataset.idleText;
+      delete b.dataset.idleText;
+      b.classList.remove('working');
+      b.disabled = false;
+      b.removeAttribute('aria-busy');
+    }
+  }
+}
+
+function isBusy(slot) {
+  return busyOps.has(slot);
+}
+
+async function runBusy(slot, label, job) {
+  if (busyOps.has(slot)) return undefined;
+  busyOps.set(slot, label);
+  markBusy();
+  try {
+    return await job();
+  } finally {
+    busyOps.delete(slot);
+    markBusy();
+  }
 }
 
 function card(v, l) {
@@ -572,28 +626,284 @@ function quick(k, l) {
   return `<button data-quick="${esc(k)}">${esc(l)}</button>`;
 }
 
+// The chart's days: "now" moved back k days on the local calendar, written as a UTC date,
+// because income records are matched by the date text alone.
+function chartDays(now) {
+  const days = [];
+  for (let k = 6; k >= 0; k--) {
+    const d = new Date(now.getTime());
+    d.setDate(d.getDate() - k);
+    days.push(d.toISOString().slice(0, 10));
+  }
+  return days;
+}
+
+function incomeBars() {
+  const days = chartDays(new Date());
+  const incomes = days.map((day) => sumOf(db.incomeExpense, 'amount', (r) => r.type === INCOME && r.date === day));
+  // At least 1, so that small incomes are not blown up to a full bar.
+  const scale = Math.max(1, ...incomes);
+  return days.map((day, i) => ({
+    income: incomes[i],
+    height: Math.max(3, Math.round((incomes[i] / scale) * 100)),
+    weekday: new Date(day + 'T00:00:00').toLocaleDateString(pageLocale(), { weekday: 'short' }),
+  }));
+}
+
+function activityItems() {
+  const items = [];
+  for (const r of db.incomeExpense.slice(0, 12)) {
+    items.push({
+      date: r.date || '',
+      kind: r.type || 'হিসাব',
+      ref: r.reference || r.head || '',
+      party: r.party,
+      amount: num(r.amount),
+      status: r.type,
+    });
+  }
+  for (const t of db.tasks.slice(0, 10)) {
+    items.push({
+      date: String(t.updatedAt || t.createdAt || '').slice(0, 10),
+      kind: 'কাজ/কেস',
+      ref: t.title,
+      party: t.client,
+      amount: num(t.paid),
+      status: t.status,
+    });
+  }
+  for (const d of db.deeds.slice(0, 10)) {
+    items.push({
+      date: d.deedDate || '',
+      kind: 'দলিল',
+      ref: d.deedNo,
+      party: d.buyer || d.seller,
+      amount: num(d.serviceFee),
+      status: d.status,
+    });
+  }
+  // Latest first, undated last; the sort is stable, so equal dates keep gathering order.
+  items.sort((a, b) => {
+    if (!a.date || !b.date) return (a.date ? 0 : 1) - (b.date ? 0 : 1);
+    return b.date.localeCompare(a.date);
+  });
+  return items.slice(0, 8);
+}
+
+function activityTable() {
+  const items = activityItems();
+  if (!items.length) return '<div class="empty">এখনও কোনো কার্যক্রম নেই</div>';
+  const rows = items
+    .map(
+      (it) =>
+        `<tr><td>${esc(dateFmt(it.date))}</td><td><span class="activity-type">${esc(it.kind)}</span></td>` +
+        `<td>${orDash(it.ref)}</td><td>${orDash(it.party)}</td><td>${orDash(it.status)}</td>` +
+        `<td>${it.amount === 0 ? '—' : money(it.amount)}</td></tr>`
+    )
+    .join('');
+  return (
+    '<div class="table-wrap dashboard-table"><table class="recent-table"><thead><tr>' +
+    '<th>তারিখ</th><th>ধরন</th><th>রেফারেন্স</th><th>পক্ষ/গ্রাহক</th><th>অবস্থা</th><th>পরিমাণ</th>' +
+    `</tr></thead><tbody>${rows}</tbody></table></div>`
+  );
+}
+
+function dash() {
+  const bars = incomeBars()
+    .map(
+      (b) =>
+        `<div class="bar-day" title="${esc(money(b.income))}"><div class="bar-track">` +
+        `<div class="bar-fill" style="height:${b.height}%"></div></div><small>${esc(b.weekday)}</small></div>`
+    )
+    .join('');
+  $('#content').innerHTML =
+    '<div class="dashboard-heading"><div><h2>অফিসের সারসংক্ষেপ</h2><p class="muted">জমি, দলিল, কাজ ও হিসাব এক নজরে</p></div>' +
+    '<span class="live-pill">LIVE · LOCAL</span></div>' +
+    '<div class="cards primary-stats">' +
+    card(db.clients.length, 'মোট গ্রাহক') +
+    card(db.lands.length, 'জমির রেকর্ড') +
+    card(db.deeds.length, 'মোট দলিল') +
+    card(db.tasks.filter(isActiveTask).length, 'চলমান কাজ') +
+    '</div><div class="cards finance-stats">' +
+    card(money(sumOf(db.incomeExpense, 'amount', ofType(INCOME))), 'মোট আয়') +
+    card(money(sumOf(db.incomeExpense, 'amount', ofType(EXPENSE))), 'মোট ব্যয়') +
+    card(money(sumOf(db.tasks, 'due')), 'গ্রাহক বকেয়া') +
+    card(money(sumOf(db.taxes, 'due')), 'ভূমি কর বকেয়া') +
+    '</div><div class="grid2 dashboard-middle"><div class="panel">' +
+    '<div class="performance-head"><div><h3>৭ দিনের আয়</h3><span class="muted">Daily office performance</span></div>' +
+    `<span class="live-pill">LIVE</span></div><div class="bar-chart">${bars}</div></div>` +
+    '<div class="panel"><h3>দ্রুত কাজ</h3><div class="quick-grid">' +
+    quick('clients', '＋ নতুন গ্রাহক') +
+    quick('lands', '▦ জমি যোগ করুন') +
+    quick('deeds', '✎ নতুন দলিল') +
+    quick('mutations', '⇄ নামজারি') +
+    quick('tasks', '✓ কাজ/কেস') +
+    quick('accounts', '৳ আয়-ব্যয়') +
+    '</div></div></div>' +
+    '<div class="panel recent-panel"><div class="performance-head"><div><h3>সাম্প্রতিক কার্যক্রম</h3>' +
+    '<span class="muted">Land, deed, task and payment activity</span></div>' +
+    '<button class="ghost small" data-quick="reports">সব রিপোর্ট</button></div>' +
+    activityTable() +
+    '</div>';
+}
+
 // ==== end Dashboard ====
 
 // ==== Documents ====
 // Owned by the pages work: docs(), addDoc(), openDoc(id), deleteDoc(id).
 
-function docs() {
-  $('#content').innerHTML = '<div class="panel empty">ডকুমেন্ট</div>';
+function docRows(list) {
+  if (!list.length) return '<div class="panel empty">কোনো ডকুমেন্ট নেই</div>';
+  const rows = list
+    .map(
+      (d) =>
+        `<tr><td>${esc(d.title)}</td><td>${orDash(d.client)}</td><td>${orDash(d.type)}</td><td>${orDash(d.fileName)}</td>` +
+        `<td>${esc(dateFmt(String(d.createdAt || '').slice(0, 10)))}</td>` +
+        `<td><div class="actions-cell"><button class="small ghost" data-open-doc="${esc(d.id)}">খুলুন</button>` +
+        `<button class="small danger" data-delete-doc="${esc(d.id)}">মুছুন</button></div></td></tr>`
+    )
+    .join('');
+  return (
+    '<div class="table-wrap"><table class="table"><thead><tr><th>নাম</th><th>গ্রাহক</th><th>ধরন</th><th>ফাইল</th>' +
+    `<th>তারিখ</th><th>অ্যাকশন</th></tr></thead><tbody>${rows}</tbody></table></div>`
+  );
 }
 
-async function addDoc() {}
+function drawDocs() {
+  // Not trimmed: a lone blank is a real query (the entries whose JSON text holds a blank).
+  const q = $('#q').value.toLowerCase();
+  const list = q ? db.documents.filter((d) => JSON.stringify(d).toLowerCase().includes(q)) : db.documents;
+  $('#docsHost').innerHTML = docRows(list);
+}
 
-async function openDoc(id) {}
+function docs() {
+  $('#content').innerHTML =
+    '<div class="toolbar"><button data-add-doc data-busy="upload">＋ ডকুমেন্ট যোগ করুন</button>' +
+    '<div class="grow"><input id="q" placeholder="ডকুমেন্ট খুঁজুন..."></div>' +
+    `<span class="count-pill">মোট ${db.documents.length}</span></div><div id="docsHost"></div>`;
+  $('#q').addEventListener('input', drawDocs);
+  drawDocs();
+  markBusy($('#content'));
+}
 
-async function deleteDoc(id) {}
+// The prompt's answer, or the fallback when it was left empty or cancelled.
+function askOr(question, prefill, fallback) {
+  const answer = prompt(question, prefill);
+  return answer || fallback;
+}
+
+async function addDoc() {
+  await runBusy('upload', 'আপলোড হচ্ছে…', async () => {
+    const reply = await api.addAttachment({});
+    if (!reply || reply.ok !== true) return; // no file chosen
+    // The file is stored already: cancelling a prompt keeps the entry with the default text.
+    const title = askOr('ডকুমেন্টের নাম লিখুন', reply.fileName, reply.fileName);
+    const client = askOr('গ্রাহকের নাম (প্রযোজ্য হলে)', '', '');
+    const type = askOr('ধরন (এনআইডি/খতিয়ান/দলিল/পর্চা/নকশা/রসিদ ইত্যাদি)', '', '');
+    const record = {
+      id: uid(),
+      title,
+      client,
+      type,
+      fileName: reply.fileName,
+      path: reply.storedPath,
+      createdAt: nowIso(),
+    };
+    db.documents.unshift(record);
+    await persist('ডকুমেন্ট যোগ', 'docs', title, record.id);
+    render();
+    toast('ডকুমেন্ট সংরক্ষণ হয়েছে');
+  });
+}
+
+async function openDoc(id) {
+  const d = db.documents.find((x) => x.id === id);
+  if (d) await api.openAttachment(d.path);
+}
+
+async function deleteDoc(id) {
+  const d = db.documents.find((x) => x.id === id);
+  if (!d) return;
+  if (!confirm('ডকুমেন্ট রেকর্ড ও সংরক্ষিত ফাইল মুছবেন?')) return;
+  // A file that cannot be removed (a demo entry never had one) does not keep the entry;
+  // a removal that fails outright stops here and keeps it.
+  await api.removeAttachment(d.path);
+  db.documents = db.documents.filter((x) => x.id !== id);
+  await persist('ডকুমেন্ট মুছুন', 'docs', d.title, d.id);
+  render();
+}
 
 // ==== end Documents ====
 
 // ==== Calculator ====
 // Owned by the pages work: calculator().
 
+// Label, input id and the office setting that gives the starting value (none: 0).
+const CALC_INPUTS = [
+  ['জমি/দলিল মূল্য', 'calcValue', ''],
+  ['স্ট্যাম্প %', 'calcStamp', 'deedFeePercent'],
+  ['রেজিস্ট্রি %', 'calcReg', ''],
+  ['কর/ভ্যাট %', 'calcTax', 'taxPercent'],
+  ['নির্ধারিত অন্যান্য খরচ', 'calcOther', ''],
+  ['মহুরি/সেবা ফি', 'calcService', 'serviceFee'],
+];
+
+// Value, stamp %, registration %, tax %, other cost and service fee, in the inputs' order.
+const CALC_DEMOS = [
+  ['ডেমো ১ · কবলা', '850000,1.5,1,2,2000,5000'],
+  ['ডেমো ২ · হেবা', '600000,1.5,1,2,1500,4500'],
+  ['ডেমো ৩ · বায়না', '420000,1.5,1,2,1200,4000'],
+];
+
+function deedCosts(value, stampRate, regRate, taxRate, other, service) {
+  const stamp = (value * stampRate) / 100;
+  const registration = (value * regRate) / 100;
+  const tax = (value * taxRate) / 100;
+  return { stamp, registration, tax, other, service, total: stamp + registration + tax + other + service };
+}
+
+function compute() {
+  const c = deedCosts(...CALC_INPUTS.map(([, id]) => num($('#' + id).value)));
+  const row = (label, v) => `<div class="report-row"><span>${label}</span><b>${money(v)}</b></div>`;
+  $('#calcResult').innerHTML =
+    '<div class="report-list">' +
+    row('স্ট্যাম্প', c.stamp) +
+    row('রেজিস্ট্রি', c.registration) +
+    row('কর/ভ্যাট', c.tax) +
+    row('অন্যান্য', c.other) +
+    row('সেবা ফি', c.service) +
+    `<div class="report-row"><span>মোট আনুমানিক খরচ</span><span class="calc-total">${money(c.total)}</span></div>` +
+    '</div>';
+}
+
+function fillCalcDemo(values) {
+  const parts = values.split(',');
+  CALC_INPUTS.forEach(([, id], i) => {
+    $('#' + id).value = parts[i];
+  });
+  compute();
+  toast('ডেমো হিসাব বসানো হয়েছে');
+}
+
 function calculator() {
-  $('#content').innerHTML = '<div class="panel empty">খরচ ক্যালকুলেটর</div>';
+  const s = db.settings || {};
+  const inputs = CALC_INPUTS.map(
+    ([label, id, key]) =>
+      `<label><span>${label}</span><input id="${id}" type="number" step="any" value="${esc((key && s[key]) || 0)}"></label>`
+  ).join('');
+  const demos = CALC_DEMOS.map(([text, values]) => `<button data-calc-demo="${values}">${text}</button>`).join('');
+  $('#content').innerHTML =
+    '<div class="panel" style="margin-bottom:14px"><div class="performance-head"><div><h3>৩টি ডেমো হিসাব</h3>' +
+    '<span class="muted">এক ক্লিকে নমুনা মূল্য বসিয়ে ফল দেখুন</span></div></div>' +
+    `<div class="quick-grid">${demos}</div></div>` +
+    '<div class="calc-grid"><div class="panel"><h3>দলিল/রেজিস্ট্রি খরচ হিসাব</h3>' +
+    `<div class="form-grid">${inputs}</div></div>` +
+    '<div class="panel"><h3>হিসাব</h3><div id="calcResult"></div>' +
+    '<p class="muted">হারগুলো অঞ্চল, দলিলের ধরন ও সরকারি বিধি অনুযায়ী পরিবর্তিত হতে পারে। এখানে আপনি নিজে হার বসিয়ে হিসাব করবেন।</p>' +
+    '<button data-print-calc>প্রিন্ট</button></div></div>';
+  for (const [, id] of CALC_INPUTS) $('#' + id).addEventListener('input', compute);
+  for (const b of $$('#content [data-calc-demo]')) b.addEventListener('click', () => fillCalcDemo(b.dataset.calcDemo));
+  compute();
 }
 
 // ==== end Calculator ====
@@ -601,8 +911,47 @@ function calculator() {
 // ==== Reports ====
 // Owned by the pages work: reports().
 
+function auditTimeline(entries) {
+  if (!entries.length) return '<div class="empty">অডিট লগ নেই</div>';
+  const when = (at) => new Date(at).toLocaleString(pageLocale());
+  const items = entries
+    .map(
+      (a) =>
+        `<div class="timeline-item"><b>${esc(a.action)} · ${esc(a.label || a.module)}</b><br>` +
+        `<small>${esc(when(a.at))} · ${esc(a.user)}</small></div>`
+    )
+    .join('');
+  return `<div class="timeline">${items}</div>`;
+}
+
 function reports() {
-  $('#content').innerHTML = '<div class="panel empty">রিপোর্ট</div>';
+  const tasks = db.tasks;
+  const row = (label, v) => `<div class="report-row"><span>${label}</span><b>${esc(v)}</b></div>`;
+  $('#content').innerHTML =
+    '<div class="cards">' +
+    card(db.clients.length, 'গ্রাহক') +
+    card(db.deeds.length, 'দলিল') +
+    card(db.mutations.length, 'নামজারি') +
+    card(db.documents.length, 'ডকুমেন্ট') +
+    card(money(sumOf(db.incomeExpense, 'amount', ofType(INCOME))), 'মোট আয়') +
+    card(money(sumOf(db.incomeExpense, 'amount', ofType(EXPENSE))), 'মোট ব্যয়') +
+    card(money(sumOf(tasks, 'due')), 'কাজের বকেয়া') +
+    card(money(sumOf(db.taxes, 'due')), 'ভূমি কর বকেয়া') +
+    '</div><div class="grid2"><div class="panel"><h3>কাজের অবস্থা</h3><div class="report-list">' +
+    row('চলমান/অপেক্ষমাণ', tasks.filter(isActiveTask).length) +
+    row('সম্পন্ন', tasks.filter((t) => t.status === TASK_DONE).length) +
+    row('মোট', tasks.length) +
+    '</div></div><div class="panel"><h3>এক্সপোর্ট ও প্রিন্ট</h3><div class="quick-grid">' +
+    '<button data-report-export="clients">গ্রাহক CSV</button>' +
+    '<button data-report-export="lands">জমি CSV</button>' +
+    '<button data-report-export="deeds">দলিল CSV</button>' +
+    '<button data-report-export="accounts">হিসাব CSV</button>' +
+    '<button class="ghost" data-export-json>সব ডেটা JSON</button>' +
+    '<button class="ghost" data-print-report>এই রিপোর্ট প্রিন্ট</button>' +
+    '</div></div></div>' +
+    '<div class="panel" style="margin-top:14px"><h3>সাম্প্রতিক অডিট লগ</h3>' +
+    auditTimeline(db.audit.slice(0, 20)) +
+    '</div>';
 }
 
 // ==== end Reports ====
@@ -610,15 +959,81 @@ function reports() {
 // ==== Settings ====
 // Owned by the pages work: settings(), restore(), saveOffice(), resetDemo().
 
-function settings() {
-  $('#content').innerHTML = '<div class="panel empty">সেটিংস</div>';
+// Label, control id, settings key and kind of control of the office form.
+const OFFICE_FIELDS = [
+  ['অফিস/ব্যবসার নাম', 'biz', 'businessName', 'text'],
+  ['মালিক/মহুরির নাম', 'ownerName', 'ownerName', 'text'],
+  ['মোবাইল', 'officeMobile', 'mobile', 'text'],
+  ['ঠিকানা', 'officeAddress', 'address', 'textarea'],
+  ['ডিফল্ট স্ট্যাম্প %', 'feeP', 'deedFeePercent', 'number'],
+  ['ডিফল্ট কর/ভ্যাট %', 'taxP', 'taxPercent', 'number'],
+  ['ডিফল্ট সেবা ফি', 'serviceFee', 'serviceFee', 'number'],
+];
+
+function officeControl([label, id, key, kind]) {
+  const value = esc(db.settings[key]);
+  if (kind === 'textarea') {
+    return `<label class="full"><span>${label}</span><textarea id="${id}">${value}</textarea></label>`;
+  }
+  const type = kind === 'number' ? ' type="number" step="any"' : '';
+  return `<label><span>${label}</span><input id="${id}"${type} value="${value}"></label>`;
 }
 
-async function restore() {}
+function settings() {
+  $('#content').innerHTML =
+    '<div class="panel settings-section"><h3>অফিস তথ্য</h3>' +
+    `<div class="form-grid">${OFFICE_FIELDS.map(officeControl).join('')}</div>` +
+    '<div class="modal-actions"><button data-save-office>অফিস সেটিংস সংরক্ষণ</button></div></div>' +
+    '<div class="grid2"><div class="panel"><h3>ব্যাকআপ ও ডেটা</h3><div class="quick-grid">' +
+    '<button data-backup data-busy="backup">ব্যাকআপ তৈরি</button>' +
+    '<button class="ghost" data-restore data-busy="restore">ব্যাকআপ রিস্টোর</button>' +
+    '<button class="ghost" data-export-json>সব ডেটা JSON</button>' +
+    '<button class="ghost" data-open-data>লোকাল ডেটা ফোল্ডার</button>' +
+    '<button class="danger" data-reset-demo data-busy="reset">৩টি করে ডেমো ডেটা পুনরায় বসান</button>' +
+    `</div><p class="muted">লোকাল ডেটা: ${esc(meta && meta.userData)}</p>` +
+    '<p class="muted">ডেমো রিসেট করলে বর্তমান লোকাল ব্যবসার ডেটা প্রতিস্থাপিত হবে। আগে ব্যাকআপ নিন।</p></div></div>';
+  markBusy($('#content'));
+}
 
-async function saveOffice() {}
+async function saveOffice() {
+  // A number control without a readable number gives the empty text, stored as it is.
+  for (const [, id, key] of OFFICE_FIELDS) db.settings[key] = $('#' + id).value;
+  await persist('সেটিংস', 'settings', 'অফিস সেটিংস', '');
+  toast('অফিস সেটিংস সংরক্ষণ হয়েছে');
+}
 
-async function resetDemo() {}
+// Restore and reset take over the whole document that the host or the bridge hands back
+// (already stored there, with its own audit list), so nothing is saved again here.
+async function replaceDocument(slot, label, question, call, done) {
+  if (isBusy(slot) || !confirm(question)) return;
+  await runBusy(slot, label, async () => {
+    const reply = await call();
+    if (!reply || reply.ok !== true) return; // no file chosen
+    db = reply.data;
+    render();
+    toast(done);
+  });
+}
+
+async function restore() {
+  await replaceDocument(
+    'restore',
+    'রিস্টোর হচ্ছে…',
+    'বর্তমান ডেটা ব্যাকআপ ফাইলের ডেটা দিয়ে প্রতিস্থাপন করবেন?',
+    () => api.restoreDialog(),
+    'ব্যাকআপ রিস্টোর হয়েছে'
+  );
+}
+
+async function resetDemo() {
+  await replaceDocument(
+    'reset',
+    'ডেমো ডেটা বসানো হচ্ছে…',
+    'বর্তমান লোকাল ডেটা সরিয়ে প্রতিটি মডিউলে ৩টি করে ডেমো ডেটা বসাবেন?',
+    () => api.resetDemo(),
+    'ডেমো ডেটা পুনরায় বসানো হয়েছে'
+  );
+}
 
 // ==== end Settings ====
 
