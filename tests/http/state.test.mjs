@@ -1,0 +1,271 @@
+// The database document over HTTP: first start, loads, saves, the demo reset, the
+// configuration text, meta, and the data file surviving crashes and concurrent use.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { startHost, removeHome, repoRoot, waitFor, sleep } from './harness.mjs';
+import { findSeedLiteral, evaluateLiteral } from '../../tools/sync_seed.mjs';
+
+const seedText = readFileSync(join(repoRoot, 'host', 'demo_seed.json'), 'utf8');
+const seed = JSON.parse(seedText);
+
+// The seed as the host writes it: two-space indent, keys sorted by their UTF-8 bytes.
+function indentedSorted(value) {
+  const sortKeys = (v) => {
+    if (Array.isArray(v)) return v.map(sortKeys);
+    if (v && typeof v === 'object') {
+      const keys = Object.keys(v).sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)));
+      return Object.fromEntries(keys.map((k) => [k, sortKeys(v[k])]));
+    }
+    return v;
+  };
+  return JSON.stringify(sortKeys(value), null, 2)
+    .replace(/</g, '\\u003c')
+    .replace(/>/g, '\\u003e')
+    .replace(/&/g, '\\u0026');
+}
+const seedAsWritten = indentedSorted(seed);
+
+test('web/bridge.js carries the demo seed byte for byte', (t) => {
+  const bridgePath = join(repoRoot, 'web', 'bridge.js');
+  const bridge = existsSync(bridgePath) ? readFileSync(bridgePath, 'utf8') : '';
+  if (!bridge.includes('/* demo-seed:begin */')) {
+    t.skip('web/bridge.js has no demo-seed markers yet');
+    return;
+  }
+  const carried = evaluateLiteral(findSeedLiteral(bridge).literal);
+  assert.ok(carried === seedText, 'run `node tools/sync_seed.mjs` to copy host/demo_seed.json');
+});
+
+describe('state routes', () => {
+  let host;
+  before(async () => {
+    host = await startHost();
+  });
+  after(async () => {
+    await host.stop();
+    await removeHome(host.home);
+  });
+
+  const load = async () => {
+    const reply = await host.api('/api/state');
+    return { reply, text: await reply.text() };
+  };
+  const save = (body) => host.api('/api/state', { method: 'POST', body });
+
+  test('the first start writes the seed, indented with sorted keys, and loads return it', async () => {
+    assert.equal(readFileSync(host.dataFile, 'utf8'), seedAsWritten);
+    assert.equal(statSync(host.dataFile).mode & 0o777, 0o600);
+    const { reply, text } = await load();
+    assert.equal(reply.status, 200);
+    assert.equal(reply.headers.get('content-type'), 'application/json; charset=utf-8');
+    assert.equal(reply.headers.get('cache-control'), 'no-store');
+    assert.equal(text, seedAsWritten);
+  });
+
+  test('a load seeds a document without records and leaves anything else alone', async () => {
+    const cases = [
+      ['empty object', '{}', true],
+      ['empty collections with audit', '{"clients":[],"incomeExpense":[],"audit":[{"id":"a"}]}', true],
+      ['clients as an object', '{"clients":{"a":{"id":"1"}},"lands":[]}', true],
+      ['one null client', '{"clients":[null],"lands":[]}', false],
+      ['array of two numbers', '[1, 2]', false],
+      ['broken JSON', '{"clients": [', false],
+    ];
+    for (const [name, before, seeded] of cases) {
+      writeFileSync(host.dataFile, before);
+      const { reply, text } = await load();
+      assert.equal(reply.status, 200, name);
+      assert.equal(reply.headers.get('content-type'), 'application/json; charset=utf-8', name);
+      assert.equal(text, seeded ? seedAsWritten : before, name);
+      assert.equal(readFileSync(host.dataFile, 'utf8'), seeded ? seedAsWritten : before, name);
+    }
+  });
+
+  test('saves are stored byte for byte; bodies that are not JSON are refused', async () => {
+    const own = '{ "settings": {"z":"শেষ"},\n  "clients" : [ {"name":"রহিম"} ] }';
+    const cases = [
+      [' 42 ', 204],
+      [own, 204],
+      ['{}x', 400],
+      ['', 400],
+      ['{"clients":[1,]}', 400],
+      ['{"a":"\u0001"}', 400],
+    ];
+    for (const [body, status] of cases) {
+      const before = readFileSync(host.dataFile, 'utf8');
+      const reply = await save(body);
+      assert.equal(reply.status, status, JSON.stringify(body));
+      assert.equal(reply.headers.get('cache-control'), 'no-store');
+      if (status === 204) {
+        assert.equal(await reply.text(), '');
+        assert.equal(readFileSync(host.dataFile, 'utf8'), body);
+        if (body.trim().startsWith('{')) assert.equal((await load()).text, body);
+      } else {
+        assert.equal(await reply.text(), 'invalid json\n');
+        assert.equal(readFileSync(host.dataFile, 'utf8'), before);
+      }
+    }
+    // A bare number is no document with records, so the next load puts the seed back.
+    await save(' 42 ');
+    assert.equal((await load()).text, ' 42 ');
+  });
+
+  test('a save of exactly 32 MiB is stored and one byte more is refused', async () => {
+    const limit = 33554432;
+    const head = '{"clients":[{"notes":"';
+    const tail = '"}]}';
+    const exact = head + 'x'.repeat(limit - head.length - tail.length) + tail;
+    assert.equal(Buffer.byteLength(exact), limit);
+    let reply = await save(exact);
+    assert.equal(reply.status, 204);
+    assert.equal(statSync(host.dataFile).size, limit);
+    reply = await save(exact + ' ');
+    assert.equal(reply.status, 400);
+    assert.equal(reply.headers.get('cache-control'), 'no-store');
+    assert.match(await reply.text(), /too large/);
+    assert.equal(statSync(host.dataFile).size, limit);
+    const { text } = await load();
+    assert.ok(text === exact);
+  });
+
+  test('the demo reset writes the seed and answers it compact with sorted keys', async () => {
+    await save('{"clients":[{"id":"mine"}]}');
+    const reply = await host.api('/api/reset-demo', { method: 'POST', body: 'ignored' });
+    assert.equal(reply.status, 200);
+    const text = await reply.text();
+    assert.equal(text, `{"data":${JSON.stringify(JSON.parse(seedAsWritten))},"ok":true}\n`);
+    assert.deepEqual(JSON.parse(text), { ok: true, data: seed });
+    assert.equal(reply.headers.get('cache-control'), null);
+    assert.equal(readFileSync(host.dataFile, 'utf8'), seedAsWritten);
+  });
+
+  test('wrong methods get 405 with no body; /api/state keeps no-store on it', async () => {
+    const cases = [
+      ['/api/state', 'HEAD', 'no-store'],
+      ['/api/state', 'PUT', 'no-store'],
+      ['/api/state', 'DELETE', 'no-store'],
+      ['/api/meta', 'POST', null],
+      ['/api/reset-demo', 'GET', null],
+      ['/api/config', 'GET', null],
+      ['/api/open-data', 'GET', null],
+    ];
+    for (const [path, method, cacheControl] of cases) {
+      const reply = await host.api(path, { method });
+      assert.equal(reply.status, 405, `${method} ${path}`);
+      assert.equal(await reply.text(), '', `${method} ${path}`);
+      assert.equal(reply.headers.get('cache-control'), cacheControl, `${method} ${path}`);
+    }
+  });
+
+  test('meta names the platform, the data folder and the version, keys in order', async () => {
+    const reply = await host.api('/api/meta');
+    assert.equal(reply.status, 200);
+    const text = await reply.text();
+    assert.equal(
+      text,
+      JSON.stringify({ platform: 'linux', userData: host.dataFolder, version: '5.0.0' }) + '\n',
+    );
+  });
+
+  test('the configuration keeps the first MiB of what was sent', async () => {
+    const configFile = join(host.dataFolder, 'config.json');
+    let reply = await host.api('/api/config', { method: 'POST', body: '{"a":1}' });
+    assert.equal(reply.status, 204);
+    assert.equal(readFileSync(configFile, 'utf8'), '{"a":1}');
+    assert.equal(statSync(configFile).mode & 0o777, 0o600);
+    const big = Buffer.alloc(2 * 1048576);
+    for (let i = 0; i < big.length; i++) big[i] = 97 + (i % 26);
+    reply = await host.api('/api/config', { method: 'POST', body: big });
+    assert.equal(reply.status, 204);
+    assert.ok(readFileSync(configFile).equals(big.subarray(0, 1048576)));
+  });
+
+  test('showing the data folder answers ok even when no file explorer exists', async () => {
+    const reply = await host.api('/api/open-data', { method: 'POST' });
+    assert.equal(reply.status, 200);
+    assert.deepEqual(await reply.json(), { ok: true });
+  });
+
+  test('concurrent saves and loads never tear a document or fail a save', async () => {
+    const documents = Array.from({ length: 6 }, (_, n) =>
+      JSON.stringify({ clients: [{ id: `c${n}`, notes: String(n).repeat(1 << 20) }] }),
+    );
+    await save(documents[0]);
+    const allowed = new Set(documents);
+    const work = [];
+    for (let client = 0; client < 4; client++) {
+      work.push(
+        (async () => {
+          for (let round = 0; round < 8; round++) {
+            const doc = documents[(client + round) % documents.length];
+            const reply = await save(doc);
+            assert.equal(reply.status, 204);
+            await reply.arrayBuffer();
+          }
+        })(),
+        (async () => {
+          for (let round = 0; round < 8; round++) {
+            const { reply, text } = await load();
+            assert.equal(reply.status, 200);
+            assert.ok(allowed.has(text), `a load returned ${text.length} bytes of no saved document`);
+          }
+        })(),
+      );
+    }
+    await Promise.all(work);
+    assert.ok(allowed.has(readFileSync(host.dataFile, 'utf8')));
+    assert.equal(existsSync(host.dataFile + '.tmp'), false);
+  });
+});
+
+// The program killed at random moments while it saves multi-megabyte documents: after
+// each restart the data file is whole and is one of the documents that were sent.
+test('a crash during saves never leaves a torn, empty or foreign data file', async () => {
+  const sha = (text) => createHash('sha256').update(text).digest('hex');
+  const documents = Array.from({ length: 4 }, (_, n) =>
+    JSON.stringify({ clients: [{ id: `crash-${n}`, notes: 'নথি'.repeat((3 + n) << 18) }] }),
+  );
+  const allowed = new Set([sha(seedAsWritten), ...documents.map(sha)]);
+  let host = await startHost();
+  const home = host.home;
+  let interrupted = 0;
+  try {
+    for (let round = 0; round < 6; round++) {
+      let stop = false;
+      const saving = (async () => {
+        for (let i = 0; !stop; i++) {
+          try {
+            const reply = await host.api('/api/state', {
+              method: 'POST',
+              body: documents[(round + i) % documents.length],
+            });
+            await reply.arrayBuffer();
+          } catch {
+            interrupted++; // the program died under this save
+            return;
+          }
+        }
+      })();
+      await sleep(50 + Math.random() * 400);
+      host.kill();
+      stop = true;
+      await saving;
+      // End the killed program's stand-in browser before starting again.
+      writeFileSync(join(home, 'browser', 'quit'), '');
+      await waitFor(() => !existsSync(join(home, 'browser', 'quit')), { what: 'the old window' });
+
+      assert.ok(allowed.has(sha(readFileSync(host.dataFile))), `round ${round}: torn data file`);
+      host = await startHost({ home });
+      const reply = await host.api('/api/state');
+      assert.equal(reply.status, 200);
+      assert.ok(allowed.has(sha(await reply.text())), `round ${round}: torn load`);
+    }
+    assert.ok(interrupted > 0, 'no kill landed during a save');
+  } finally {
+    await host.stop();
+    await removeHome(home);
+  }
+});
