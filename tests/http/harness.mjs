@@ -182,6 +182,8 @@ export async function startHost(options = {}) {
 
 // The path the program itself uses for a path of the test machine (the same on Linux).
 export const nativePath = (home, path) => (isWindows ? wine.nativePath(home, path) : path);
+// The path of the test machine for a path the program reported (meta, backup replies).
+export const localPath = (home, path) => (isWindows ? wine.linuxPath(home, path) : path);
 
 export async function removeHome(home) {
   if (isWindows) wine.stopWine(home);
