@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -153,9 +154,40 @@ bool parseMediaType(std::string_view text, MediaType& out) {
 
 // --- the streaming parser -------------------------------------------------------------
 
-constexpr std::size_t kReadSize = 64 * 1024;
+constexpr std::size_t kReadSize = 256 * 1024;
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 constexpr std::size_t kMaxPadding = 1024;  // blanks allowed after a boundary
+
+// The parser's view of the body: a fixed block of memory, refilled without clearing.
+class Window {
+ public:
+  static constexpr std::size_t kCapacity = kMaxHeaderBytes + 2 * kReadSize;
+
+  Window() : storage_(new char[kCapacity]) {}
+  char* data() { return storage_.get(); }
+  std::size_t size() const { return size_; }
+  std::size_t room() const { return kCapacity - size_; }
+  std::string_view view() const { return {storage_.get(), size_}; }
+  // Drops the first `count` bytes.
+  void erase(std::size_t count) {
+    std::memmove(storage_.get(), storage_.get() + count, size_ - count);
+    size_ -= count;
+  }
+  void assign(std::string_view text) {
+    std::memcpy(storage_.get(), text.data(), text.size());
+    size_ = text.size();
+  }
+  // Appends what one read of the body gives, at most `most` bytes.
+  std::size_t append(BodyReader& body, std::size_t most, std::string& error) {
+    std::size_t got = body.read(storage_.get() + size_, std::min(most, room()), error);
+    size_ += got;
+    return got;
+  }
+
+ private:
+  std::unique_ptr<char[]> storage_;
+  std::size_t size_ = 0;
+};
 
 const char* const kCutOff = "multipart form is cut off: it ends before its closing boundary";
 
@@ -230,15 +262,15 @@ class MultipartParser {
 
   // Reads more of the body. False at its end (error empty) or on a read error.
   bool fill(std::string& error) {
-    if (pos_ > 0 && (pos_ >= buffer_.size() / 2 || buffer_.size() + kReadSize > 4 * kReadSize)) {
-      buffer_.erase(0, pos_);
+    if (pos_ > 0 && buffer_.room() < kReadSize) {
+      buffer_.erase(pos_);
       pos_ = 0;
     }
-    std::size_t old = buffer_.size();
-    buffer_.resize(old + kReadSize);
-    std::size_t got = body_.read(buffer_.data() + old, kReadSize, error);
-    buffer_.resize(old + got);
-    return got > 0;
+    if (buffer_.room() == 0) {
+      error = "multipart: malformed form";  // never for a form within our own limits
+      return false;
+    }
+    return buffer_.append(body_, kReadSize, error) > 0;
   }
 
   // A body that ends early: cleanly, or because the client went away.
@@ -276,7 +308,7 @@ class MultipartParser {
 
   // Consumes the rest of a boundary line whose kind classifyBoundaryTail found.
   void finishBoundaryLine() {
-    if (buffer_.compare(pos_, 2, "--") == 0) {
+    if (buffer_.view().substr(pos_, 2) == "--") {
       finished_ = true;  // whatever follows is the epilogue, which is ignored
     }
     pos_ += tailLength_;
@@ -287,23 +319,23 @@ class MultipartParser {
   // like any other.
   bool findFirstBoundary(std::string& error) {
     started_ = true;
-    buffer_.assign(1, '\n');
+    buffer_.assign("\n");
     std::string lineStart(1, '\n');
     lineStart += dashBoundary_;
     std::size_t searchFrom = 0;
     while (true) {
-      std::size_t at = buffer_.find(lineStart, searchFrom);
+      std::size_t at = buffer_.view().find(lineStart, searchFrom);
       if (at == std::string::npos) {
         // Keep only what might be the start of a boundary line.
         std::size_t keep = std::min(buffer_.size(), lineStart.size() - 1);
-        buffer_.erase(0, buffer_.size() - keep);
+        buffer_.erase(buffer_.size() - keep);
         searchFrom = 0;
         if (!fill(error)) return cutOff(error);
         continue;
       }
       switch (classifyBoundaryTail(at + lineStart.size())) {
         case Tail::needMore:
-          buffer_.erase(0, at);
+          buffer_.erase(at);
           searchFrom = 0;
           if (!fill(error)) return cutOff(error);
           continue;
@@ -330,7 +362,7 @@ class MultipartParser {
     std::string* last = nullptr;
     std::string other;
     while (true) {
-      std::size_t end = buffer_.find('\n', pos_);
+      std::size_t end = buffer_.view().find('\n', pos_);
       if (end == std::string::npos) {
         if (buffer_.size() - pos_ > kMaxHeaderBytes) {
           error = "multipart: part headers too large";
@@ -391,7 +423,7 @@ class MultipartParser {
   enum class LineEnd { unknown, crlf, lf } lineEnd_ = LineEnd::unknown;
   std::string delimiter_;  // the line end and dashBoundary_: ends every part's content
   std::optional<std::boyer_moore_horspool_searcher<std::string::const_iterator>> searcher_;
-  std::string buffer_;
+  Window buffer_;
   std::size_t pos_ = 0;
   std::size_t tailLength_ = 0;
   bool started_ = false;
@@ -411,6 +443,10 @@ bool formBoundary(std::string_view contentType, std::string& boundary, std::stri
   auto it = media.params.find("boundary");
   if (it == media.params.end() || it->second.empty()) {
     error = "no multipart boundary param in Content-Type";
+    return false;
+  }
+  if (it->second.size() > 70) {
+    error = "multipart boundary longer than 70 characters";
     return false;
   }
   boundary = it->second;

@@ -178,6 +178,8 @@ TEST(Multipart, BadFormsAreRefusedWithAReason) {
       {"another media type", "application/json", good, "isn't multipart/form-data"},
       {"mixed multipart", "multipart/mixed; boundary=XyZzy", good, "isn't multipart/form-data"},
       {"no boundary", "multipart/form-data", good, "no multipart boundary"},
+      {"boundary over 70 characters", "multipart/form-data; boundary=" + std::string(71, 'b'), good,
+       "longer than 70"},
       {"cut inside the file", kType, good.substr(0, good.find("data") + 2), "cut off"},
       {"cut after the file, before the closing boundary", kType,
        good.substr(0, good.find("--XyZzy--")), "cut off"},
