@@ -5,7 +5,8 @@
 // written under a temporary name and renamed, so a reader never sees half a file.
 // Then it stays alive, like a browser window, until a file named "quit" appears in
 // that folder (the test "closes the window"); it removes that file and exits 0.
-// With FAKE_BROWSER_EXIT_AT_ONCE=1 it exits right after writing launch.json.
+// With FAKE_BROWSER_EXIT_AT_ONCE=1 it exits right after writing launch.json; it also
+// exits when the folder itself goes away.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -96,8 +97,12 @@ int run(const std::vector<std::string>& args, const std::string& folderText, boo
   }
   if (exitAtOnce) return 0;
 
+  // A test that gave up and removed its folder leaves no stand-in running for ever.
   const fs::path quit = folder / "quit";
-  while (!fs::exists(quit, ec)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!fs::exists(quit, ec)) {
+    if (!fs::exists(folder, ec)) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   fs::remove(quit, ec);
   return 0;
 }

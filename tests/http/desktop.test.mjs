@@ -1,0 +1,161 @@
+// The host on a Linux desktop: the work area it reads from the display, the message
+// boxes it shows through a dialog program, and desktop entries in awkward home folders.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { chmod, mkdir, mkdtemp, symlink, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import {
+  startHost, removeHome, run, environment, makeHome, folders, programPath, pidsOf, waitFor,
+} from './harness.mjs';
+
+// A dialog program that records its arguments (NUL-separated) and closes at once.
+async function installRecordingDialog(home, name = 'zenity') {
+  const script = `#!/bin/sh\nprintf '%s\\0' "$@" > "$HOME/${name}-args"\nexit 0\n`;
+  await writeFile(join(home, 'bin', name), script);
+  await chmod(join(home, 'bin', name), 0o755);
+}
+const dialogArgs = (home, name = 'zenity') => {
+  const file = join(home, `${name}-args`);
+  return existsSync(file) ? readFileSync(file, 'utf8').split('\0').slice(0, -1) : null;
+};
+
+// The Exec value of a desktop entry, decoded by the format's rules: string escapes
+// first, then one double-quoted argument with its backslash escapes.
+function execProgram(entry) {
+  const raw = entry.match(/^Exec=(.*)$/m)[1];
+  const value = raw.replace(/\\([\\nts r])/g, (_, c) => ({ n: '\n', t: '\t', s: ' ', r: '\r' })[c] ?? c);
+  assert.match(value, /^".*"$/s);
+  return value.slice(1, -1).replace(/\\(["`$\\])/g, '$1').replace(/%%/g, '%');
+}
+
+describe('work area from the display', () => {
+  let xvfb;
+  let display;
+  before(async () => {
+    display = `:${200 + (process.pid % 500)}`;
+    xvfb = spawn('Xvfb', [display, '-screen', '0', '1280x800x24', '-nolisten', 'tcp', '-noreset'], {
+      stdio: 'ignore',
+    });
+    await waitFor(() => existsSync(`/tmp/.X11-unix/X${display.slice(1)}`), { what: 'Xvfb' });
+  });
+  after(() => xvfb.kill());
+
+  const setWorkArea = async (values) => {
+    const set = run('xprop', ['-root', '-f', '_NET_WORKAREA', '32c', '-set', '_NET_WORKAREA', values], {
+      env: { ...process.env, DISPLAY: display },
+    });
+    assert.equal((await set.exited).code, 0);
+  };
+
+  for (const [values, position, what] of [
+    ['100,0,1820,1040,0,0,1920,1080', '540,175', 'a taskbar on the left'],
+    ['0,0,0,768', '213,39', 'a width of 0 falls back to 1366 x 768'],
+  ]) {
+    test(`the window is centred in the work area: ${what}`, async () => {
+      await setWorkArea(values);
+      const home = await makeHome();
+      await symlink('/usr/bin/xprop', join(home, 'bin', 'xprop'));
+      const host = await startHost({ home, env: { DISPLAY: display } });
+      try {
+        assert.equal(host.launch.argv.at(-1), `--window-position=${position}`);
+        assert.equal(host.launch.argv.at(-2), '--window-size=940,690');
+      } finally {
+        await host.stop().catch(() => host.kill());
+        await removeHome(home);
+      }
+    });
+  }
+});
+
+describe('message boxes', () => {
+  test('the run error goes to the dialog program, title and text as separate arguments', async () => {
+    const home = await makeHome();
+    try {
+      await installRecordingDialog(home);
+      // No browser on the PATH. A display name is all the host asks for before it
+      // tries the dialog program; nothing here connects to it.
+      const env = environment(home, { DISPLAY: ':424242' });
+      const first = run(programPath, [], { env, cwd: home });
+      assert.equal((await first.exited).code, 0);
+      const { installed } = folders(home);
+      await waitFor(() => dialogArgs(home), { what: 'the message box' });
+      await waitFor(() => pidsOf(installed).length === 0, { what: 'the installed copy to exit' });
+      assert.deepEqual(dialogArgs(home), [
+        '--error',
+        '--no-markup',
+        '--width=420',
+        '--title=QuendroSoft Zarto Kelpin',
+        '--text=Microsoft Edge or Google Chrome was not found',
+      ]);
+    } finally {
+      await removeHome(home);
+    }
+  });
+
+  test('an install that cannot make its folder says so, with the path as it is', async () => {
+    const home = await mkdtemp(join(tmpdir(), "zk-it's \"here\" $x-"));
+    try {
+      await mkdir(join(home, 'bin'));
+      await installRecordingDialog(home, 'kdialog');  // no zenity: the second choice
+      // The data folder would go below a plain file, so it cannot be made.
+      const blocker = join(home, 'not-a-folder');
+      await writeFile(blocker, 'x');
+      const env = environment(home, { XDG_DATA_HOME: blocker, DISPLAY: ':424242' });
+      const result = await run(programPath, [], { env, cwd: home }).exited;
+      assert.equal(result.code, 0);
+      const args = dialogArgs(home, 'kdialog');
+      assert.equal(args[0], '--title');
+      assert.equal(args[1], 'Install failed');
+      assert.equal(args[2], '--error');
+      assert.ok(args[3].includes(join(blocker, 'QuendroSoft', 'ZartoKelpin')), args[3]);
+      assert.ok(!existsSync(join(blocker, 'QuendroSoft')));
+    } finally {
+      await removeHome(home);
+    }
+  });
+
+  test('without a display the box text goes to standard error', async () => {
+    const home = await makeHome();
+    try {
+      await installRecordingDialog(home);
+      const blocker = join(home, 'not-a-folder');
+      await writeFile(blocker, 'x');
+      const env = environment(home, { XDG_DATA_HOME: blocker, DISPLAY: undefined });
+      const result = await run(programPath, [], { env, cwd: home }).exited;
+      assert.equal(result.code, 0);
+      assert.match(result.stderr, /^Install failed: .*QuendroSoft\/ZartoKelpin/);
+      assert.equal(dialogArgs(home), null);
+    } finally {
+      await removeHome(home);
+    }
+  });
+});
+
+describe('awkward home folders', () => {
+  test('a home with blanks, quotes, "$" and "%" installs, runs and gets working entries', async () => {
+    const home = await mkdtemp(join(tmpdir(), `zk o'neil "x" $HOME %u\\-`));
+    for (const sub of [['.local', 'share'], ['run'], ['bin'], ['browser']]) {
+      await mkdir(join(home, ...sub), { recursive: true, mode: 0o700 });
+    }
+    const host = await startHost({ home });
+    try {
+      // The run branch was taken by the installed copy, so the paths matched.
+      assert.deepEqual(pidsOf(host.installed), [host.pid]);
+      assert.equal(host.launch.cwd, host.dataFolder);
+      for (const entry of [
+        join(home, '.local', 'share', 'applications', 'zarto-kelpin.desktop'),
+        join(home, 'Desktop', 'zarto-kelpin.desktop'),
+      ]) {
+        const text = readFileSync(entry, 'utf8');
+        assert.equal(execProgram(text), host.installed);
+        assert.equal(text.match(/^Path=(.*)$/m)[1].replace(/\\\\/g, '\\'), host.dataFolder);
+      }
+    } finally {
+      await host.stop().catch(() => host.kill());
+      await removeHome(home);
+    }
+  });
+});
