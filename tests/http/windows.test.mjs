@@ -6,8 +6,10 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { spawn, spawnSync } from 'node:child_process';
 import {
-  startHost, removeHome, run, readLaunch, isWindows, nativePath, alive, waitFor,
+  startHost, removeHome, run, readLaunch, isWindows, nativePath, alive, waitFor, makeHome,
+  folders, environment, programPath, pidsOf,
 } from './harness.mjs';
 
 const windowsOnly = { skip: isWindows ? false : 'Windows build only (ZK_BIN=...exe)' };
@@ -134,6 +136,58 @@ describe('Windows branch choice', windowsOnly, () => {
     } finally {
       first.kill();
       await removeHome(first.home);
+    }
+  });
+});
+
+// A virtual display of its own, numbered by the X server itself.
+function startDisplay() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const display = new Promise((resolve, reject) => {
+    let text = '';
+    server.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolve(':' + text.trim());
+    });
+    server.on('exit', () => reject(new Error('Xvfb ended')));
+  });
+  return { server, display };
+}
+
+const windowsNamed = (display, title) =>
+  spawnSync('xdotool', ['search', '--name', `^${title}$`], { env: { DISPLAY: display }, encoding: 'utf8' })
+    .stdout.split('\n').filter(Boolean);
+
+describe('Windows run-error box', windowsOnly, () => {
+  test('without a browser a box with the error waits for the user; a start meanwhile is refused', async () => {
+    // Wine without a display returns from MessageBoxW at once, so this run gets one.
+    const { server, display: displayPromise } = startDisplay();
+    const home = await makeHome();
+    try {
+      const display = await displayPromise;
+      const f = folders(home);
+      const env = { ...environment(home), DISPLAY: display };
+      const install = await run(programPath, [], { env, cwd: home }).exited;
+      assert.equal(install.code, 0);
+      const [box] = await waitFor(() => {
+        const found = windowsNamed(display, 'QuendroSoft Zarto Kelpin');
+        return found.length ? found : null;
+      }, { timeout: 30000, what: 'the run-error box' });
+      const [pid] = pidsOf(f.installed);
+      assert.ok(pid && alive(pid), 'the run waits while the box is open');
+      assert.equal(readLaunch(home), null);
+
+      const second = await run(f.installed, [], { env, cwd: home }).exited;
+      assert.equal(second.code, 0);
+      assert.equal(windowsNamed(display, 'QuendroSoft Zarto Kelpin').length, 1, 'no second box');
+
+      spawnSync('xdotool', ['windowfocus', '--sync', box], { env: { DISPLAY: display } });
+      spawnSync('xdotool', ['key', 'Return'], { env: { DISPLAY: display } });
+      await waitFor(() => !alive(pid), { what: 'the program to exit after the box' });
+    } finally {
+      server.kill();
+      await removeHome(home);
     }
   });
 });
