@@ -35,6 +35,7 @@ async function firstAnswer(port, started) {
     const ok = await new Promise((resolve) => {
       const socket = connect(port, '127.0.0.1');
       socket.on('error', () => resolve(false));
+      socket.on('close', () => resolve(false));
       socket.on('connect', () => socket.write(`GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nConnection: close\r\n\r\n`));
       socket.on('data', () => {
         socket.destroy();

@@ -371,6 +371,12 @@ bool Server::listen(std::uint16_t port, std::string& error) {
   error_code ec;
   tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
   impl_->acceptor.open(endpoint.protocol(), ec);
+#ifndef _WIN32
+  // Lets the remembered port be taken again while connections of the previous run
+  // linger in TIME_WAIT. (On Windows the same option would let another program take a
+  // port that is in use, and TIME_WAIT does not block the bind there anyway.)
+  if (!ec) impl_->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+#endif
   if (!ec) impl_->acceptor.bind(endpoint, ec);
   if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {

@@ -287,6 +287,11 @@ describe('run cycle', () => {
     const host = await startHost();
     let second;
     try {
+      // The server closes this connection first, so its port lingers in TIME_WAIT.
+      const { text } = await rawRequest(host.port, [
+        `GET / HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\nConnection: close\r\n\r\n`,
+      ]);
+      assert.match(text, /^HTTP\/1\.1 200 /);
       await host.stop();
       second = await startHost({ home: host.home, direct: true });
       assert.equal(second.port, host.port);
