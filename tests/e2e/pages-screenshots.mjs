@@ -2,13 +2,10 @@
 // page from the real program: `node tests/e2e/pages-screenshots.mjs` after `make build`.
 // The demo document gets a week of income so that the chart has something to show.
 import { join } from 'node:path';
-import { chromium } from 'playwright-core';
 import { startHost, removeHome, repoRoot } from '../http/harness.mjs';
+import { launchBrowser } from './helpers.mjs';
 
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+const browser = await launchBrowser();
 const host = await startHost();
 try {
   const doc = await (await host.api('/api/state')).json();

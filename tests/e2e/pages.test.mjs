@@ -6,16 +6,9 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { randomBytes } from 'node:crypto';
-import { chromium } from 'playwright-core';
-import { startHost, removeHome, waitFor } from '../http/harness.mjs';
+import { startHost, removeHome, waitFor, localPath } from '../http/harness.mjs';
+import { launchBrowser } from './helpers.mjs';
 
-const CHROMIUM_ARGS = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
 const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
 const BROWSER_STATE_KEY = 'zarto_kelpin_browser_state_v5';
 const INCOME = 'আয়';
@@ -25,7 +18,7 @@ let browser;
 let host;
 
 before(async () => {
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
+  browser = await launchBrowser();
   host = await startHost();
 });
 
@@ -478,7 +471,7 @@ describe('settings', () => {
         if (mode === 'desktop') {
           await page.click('[data-backup]');
           const message = await waitToast(page, 'ব্যাকআপ তৈরি হয়েছে: ');
-          backupFile = message.slice('ব্যাকআপ তৈরি হয়েছে: '.length);
+          backupFile = localPath(host.home, message.slice('ব্যাকআপ তৈরি হয়েছে: '.length));
           assert.ok(backupFile.startsWith(join(host.home, 'Documents', 'Zarto-Kelpin-Backups')), backupFile);
           assert.ok(existsSync(backupFile));
         } else {
@@ -545,7 +538,7 @@ describe('settings', () => {
     try {
       const backup = await host.api('/api/backup', { method: 'POST' });
       assert.equal(backup.status, 200);
-      const { path: archive } = await backup.json();
+      const archive = localPath(host.home, (await backup.json()).path);
       // Hold the upload until the page has been checked.
       let release;
       const held = new Promise((r) => (release = r));
