@@ -443,6 +443,8 @@ describe('settings', () => {
     const { context, page } = await openApp('desktop', makeDoc({ clients: [{ id: 'c1', name: 'ক' }] }));
     try {
       await goTo(page, 'settings');
+      const folderLine = await page.textContent('#content p.muted');
+      assert.equal(localPath(host.home, folderLine.replace('লোকাল ডেটা: ', '')), host.dataFolder);
       await page.fill('#biz', 'নতুন <অফিস> & "কো"');
       await page.fill('#serviceFee', '');
       await page.click('[data-save-office]');
