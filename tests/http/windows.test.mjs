@@ -159,6 +159,24 @@ const windowsNamed = (display, title) =>
   spawnSync('xdotool', ['search', '--name', `^${title}$`], { env: { DISPLAY: display }, encoding: 'utf8' })
     .stdout.split('\n').filter(Boolean);
 
+describe('Windows display', windowsOnly, () => {
+  test('the app window is centred in the work area the system reports', async () => {
+    // Wine's work area on a bare 1280 x 800 display is the whole screen.
+    const { server, display } = startDisplay();
+    let host;
+    try {
+      host = await startHost({ env: { DISPLAY: await display } });
+      assert.equal(host.launch.argv.at(-2), '--window-size=940,690');
+      assert.equal(host.launch.argv.at(-1), '--window-position=170,55');
+      await host.stop();
+    } finally {
+      host?.kill();
+      if (host) await removeHome(host.home);
+      server.kill();
+    }
+  });
+});
+
 describe('Windows run-error box', windowsOnly, () => {
   test('without a browser a box with the error waits for the user; a start meanwhile is refused', async () => {
     // Wine without a display returns from MessageBoxW at once, so this run gets one.
