@@ -155,12 +155,26 @@ function startDisplay() {
   return { server, display };
 }
 
+// The argument vectors of the processes running in a Wine prefix.
+function commandLinesIn(prefix) {
+  const found = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const environ = readFileSync(`/proc/${entry}/environ`, 'latin1').split('\0');
+      if (!environ.includes(`WINEPREFIX=${prefix}`)) continue;
+      found.push(readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0').filter(Boolean));
+    } catch {}
+  }
+  return found;
+}
+
 const windowsNamed = (display, title) =>
   spawnSync('xdotool', ['search', '--name', `^${title}$`], { env: { DISPLAY: display }, encoding: 'utf8' })
     .stdout.split('\n').filter(Boolean);
 
 describe('Windows display', windowsOnly, () => {
-  test('the app window is centred in the work area the system reports', async () => {
+  test('the app window is centred in the work area; the explorer shows the data folder', async () => {
     // Wine's work area on a bare 1280 x 800 display is the whole screen.
     const { server, display } = startDisplay();
     let host;
@@ -168,6 +182,14 @@ describe('Windows display', windowsOnly, () => {
       host = await startHost({ env: { DISPLAY: await display } });
       assert.equal(host.launch.argv.at(-2), '--window-size=940,690');
       assert.equal(host.launch.argv.at(-1), '--window-position=170,55');
+
+      // The data folder is shown by the system's explorer, given as its one argument.
+      const reply = await host.api('/api/open-data', { method: 'POST' });
+      assert.deepEqual(await reply.json(), { ok: true });
+      const wanted = nativePath(host.home, host.dataFolder);
+      await waitFor(() => commandLinesIn(host.env.WINEPREFIX).some((argv) =>
+        /\\explorer\.exe$/i.test(argv[0]) && argv.length === 2 && argv[1] === wanted),
+      { what: 'the explorer showing the data folder' });
       await host.stop();
     } finally {
       host?.kill();
