@@ -250,11 +250,25 @@ std::string runningExecutable() {
   ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return "";
   buffer.resize(static_cast<std::size_t>(n));
+  // A program replaced while it runs (a newer copy installed over it) is reported
+  // with this mark; its path is still where the program lives.
+  const std::string deleted = " (deleted)";
+  if (buffer.ends_with(deleted) && ::access(buffer.c_str(), F_OK) != 0) {
+    buffer.resize(buffer.size() - deleted.size());
+  }
   return buffer;
 }
 
 bool samePath(const std::string& a, const std::string& b) {
-  return a == b;
+  if (a == b) return true;
+  // The system reports the running program with every symbolic link resolved, while
+  // the installed path is formed from HOME or XDG_DATA_HOME, which may pass through
+  // one. Compared by text alone, the installed copy would take itself for a download
+  // and install itself again, over and over.
+  struct stat first {
+  }, second{};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 // --- single instance ---------------------------------------------------------------
@@ -270,7 +284,8 @@ InstanceMarker acquireSingleInstance() {
   }
   const std::string path = joinPath({folder, file});
   // Close-on-exec: a browser started by the host must not keep the lock alive.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // No following of links: in the shared temporary folder another user could plant one.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return marker;  // no marker can be made: do not run
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);

@@ -4,11 +4,12 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
-import { chmod, mkdir, mkdtemp, symlink, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, mkdtemp, rm, symlink, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   startHost, removeHome, run, environment, makeHome, folders, programPath, pidsOf, waitFor,
+  installFakeBrowser, readLaunch, alive,
 } from './harness.mjs';
 
 // A dialog program that records its arguments (NUL-separated) and closes at once.
@@ -156,6 +157,27 @@ describe('awkward home folders', () => {
     } finally {
       await host.stop().catch(() => host.kill());
       await removeHome(home);
+    }
+  });
+
+  test('a home reached through a symbolic link installs once, then the copy runs', async () => {
+    const real = await makeHome();
+    const link = `${real}-link`;
+    await symlink(real, link);
+    await installFakeBrowser(real);
+    const first = run(programPath, [], { env: environment(link), cwd: real });
+    try {
+      // The system names the running copy by its real path, the host forms the
+      // installed path through the link: both must count as the installed copy.
+      const launch = await waitFor(() => readLaunch(real), { timeout: 5000, what: 'the app window' });
+      assert.equal(launch.cwd, folders(real).dataFolder);
+      assert.equal((await first.exited).code, 0);
+      assert.equal(pidsOf(folders(real).installed).length, 1);
+      await writeFile(join(real, 'browser', 'quit'), '');
+      await waitFor(() => pidsOf(folders(real).installed).length === 0, { what: 'the exit' });
+    } finally {
+      await rm(link, { force: true });
+      await removeHome(real);
     }
   });
 });
