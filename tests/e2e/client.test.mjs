@@ -1,0 +1,498 @@
+// The browser client against the real program: desktop mode (the page the program
+// opened, talking to its routes) and browser mode (?web=1, storage in the browser).
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { removeHome, repoRoot, startHost } from '../http/harness.mjs';
+import { evaluateLiteral, findSeedLiteral } from '../../tools/sync_seed.mjs';
+import {
+  downloadText, launchBrowser, launchPersistent, openPage, readDataFile, register, registerAndSignIn, signIn,
+  toastTexts, waitForToast,
+} from './helpers.mjs';
+
+const today = () => new Date().toISOString().slice(0, 10);
+const BOM = '\uFEFF';
+
+// One new record per module: what the form gets, what the stored record must then
+// hold (derived fields included), and an edit of one field.
+const modules = {
+  clients: {
+    collection: 'clients',
+    title: 'গ্রাহক',
+    form: { name: 'করিম "কালু" শেখ', mobile: '01811112222', district: 'ঢাকা' },
+    stored: { clientCode: 'C-0004', name: 'করিম "কালু" শেখ' },
+    edit: ['district', 'খুলনা'],
+    csvCell: '"করিম ""কালু"" শেখ"',
+  },
+  lands: {
+    collection: 'lands',
+    title: 'জমির তথ্য',
+    form: { owner: 'জমির মালিক', district: 'ঢাকা', upazila: 'সাভার', mouza: 'আশুলিয়া', khatianType: 'আরএস',
+      khatianNo: '101', dagNo: '202', areaDecimal: '12.50' },
+    stored: { khatianType: 'আরএস', areaDecimal: '12.50' },
+    edit: ['dagNo', '303'],
+  },
+  records: {
+    collection: 'records',
+    title: 'খতিয়ান / দাগ',
+    form: { owner: 'খতিয়ান মালিক', mouza: 'বিরুলিয়া', rsKhatian: '77' },
+    stored: { rsKhatian: '77', mutationDag: '' },
+    edit: ['bsKhatian', '88'],
+  },
+  deeds: {
+    collection: 'deeds',
+    title: 'দলিল',
+    form: { deedNo: 'D-9999/2026', deedType: 'হেবা', seller: 'দাতা', buyer: 'গ্রহীতা', deedValue: '999999',
+      stampCost: '12750', registrationFee: '8500', taxVat: '17000', serviceFee: '8000', status: 'বাতিল' },
+    stored: { totalCost: '46250', deedValue: '999999', status: 'বাতিল' },
+    edit: ['serviceFee', ''],
+    afterEdit: { totalCost: '38250' },
+  },
+  mutations: {
+    collection: 'mutations',
+    title: 'নামজারি',
+    form: { caseNo: 'NM-2026-9999', applicant: 'আবেদনকারী', hearingDate: '2026-10-05', status: 'শুনানি' },
+    stored: { hearingDate: '2026-10-05' },
+    edit: ['status', 'অনুমোদিত'],
+  },
+  taxes: {
+    collection: 'taxes',
+    title: 'খাজনা / ভূমি কর',
+    form: { owner: 'কর মালিক', year: '১৪৩৪', amount: '500', due: '250' },
+    stored: { amount: '500' },
+    edit: ['status', 'আংশিক'],
+  },
+  tasks: {
+    collection: 'tasks',
+    title: 'কাজ / কেস',
+    form: { title: 'নতুন কাজ', client: 'গ্রাহক ক', fee: '1000', paid: '250.5', due: '77' },
+    stored: { due: '749.5' },
+    edit: ['paid', '1500'],
+    afterEdit: { due: '0' },
+  },
+  accounts: {
+    collection: 'incomeExpense',
+    title: 'আয়-ব্যয়',
+    form: { date: '2026-09-20', type: 'আয়', head: 'সেবা ফি', amount: '12.50', method: 'বিকাশ' },
+    stored: { amount: '12.50', type: 'আয়' },
+    edit: ['head', 'দলিল ফি'],
+  },
+};
+
+async function fillForm(page, values) {
+  for (const [name, value] of Object.entries(values)) {
+    const control = page.locator(`#recordForm [name="${name}"]`);
+    if ((await control.evaluate((el) => el.tagName)) === 'SELECT') await control.selectOption({ label: value });
+    else await control.fill(value);
+  }
+}
+
+async function submitForm(page) {
+  await page.click('#recordForm button[type=submit]');
+  await page.waitForSelector('.modal', { state: 'detached' });
+}
+
+async function goTo(page, key) {
+  await page.click(`#nav [data-nav="${key}"]`);
+  await page.waitForSelector('#content');
+}
+
+const rowCount = (page) => page.locator('#tableHost tbody tr').count();
+
+describe('desktop mode', () => {
+  let host;
+  let browser;
+  let context;
+  let page;
+
+  before(async () => {
+    host = await startHost();
+    browser = await launchBrowser();
+    context = await browser.newContext({ viewport: { width: 940, height: 690 }, acceptDownloads: true });
+    page = await openPage(context, host.url);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+    await removeHome(host.home);
+  });
+
+  test('the page drops the run key from its address and shows the installed-app banner', async () => {
+    const url = new URL(page.url());
+    assert.equal(url.searchParams.get('key'), null);
+    assert.equal(url.searchParams.get('desktop'), '1');
+    assert.ok(await page.evaluate(() => document.documentElement.classList.contains('desktop-host')));
+    assert.equal(await page.textContent('#downloadAppBtn b'), 'WINDOWS APP · INSTALLED');
+    assert.equal(await page.getAttribute('#downloadAppBtn', 'download'), null);
+  });
+
+  test('the served bridge carries the host seed byte for byte', async () => {
+    const served = await (await fetch(`${host.origin}/bridge.js`)).text();
+    const seed = readFileSync(`${repoRoot}/host/demo_seed.json`, 'utf8');
+    assert.equal(evaluateLiteral(findSeedLiteral(served).literal), seed);
+  });
+
+  test('sign-in before any registration asks the user to register', async () => {
+    await signIn(page, '01712345678', 'whatever');
+    assert.equal(await page.textContent('#loginMsg'), 'প্রথমে রেজিস্টার করুন');
+  });
+
+  test('registration checks name, mobile number, password length and confirmation in order', async () => {
+    const cases = [
+      [{ name: '', mobile: 'abc' }, 'নাম লিখুন'],
+      [{ mobile: '01212345678' }, 'সঠিক ১১ সংখ্যার মোবাইল নম্বর দিন'],
+      [{ mobile: '01012345678' }, 'সঠিক ১১ সংখ্যার মোবাইল নম্বর দিন'],
+      [{ mobile: '0171234567' }, 'সঠিক ১১ সংখ্যার মোবাইল নম্বর দিন'],
+      [{ mobile: '017123456789' }, 'সঠিক ১১ সংখ্যার মোবাইল নম্বর দিন'],
+      [{ mobile: '0171234567a' }, 'সঠিক ১১ সংখ্যার মোবাইল নম্বর দিন'],
+      [{ mobile: '881712345678' }, 'সঠিক ১১ সংখ্যার মোবাইল নম্বর দিন'],
+      [{ password: 'abc' }, 'পাসওয়ার্ড কমপক্ষে ৪ অক্ষরের দিন'],
+      [{ password: 'abcd', confirm: 'abce' }, 'দুই পাসওয়ার্ড মিলছে না'],
+      [{ mobile: '8801712345678' }, 'ok'],
+      [{ mobile: '+8801712345678' }, 'ok'],
+      [{ mobile: ' 017 1234 5678 ' }, 'ok'],
+      [{ mobile: '01912345678', password: 'abcd' }, 'ok'],
+    ];
+    for (const [input, expected] of cases) {
+      const message = await register(page, input);
+      if (expected === 'ok') {
+        assert.equal(message, 'লোকাল রেজিস্ট্রেশন সম্পন্ন। এখন লগইন করুন।', JSON.stringify(input));
+        await page.waitForSelector('#loginPane:not(.hidden)');
+      } else {
+        assert.equal(message, expected, JSON.stringify(input));
+      }
+    }
+    const account = await page.evaluate(() => JSON.parse(localStorage.getItem('zarto_kelpin_account_v4')));
+    assert.equal(account.mobile, '01912345678');
+    assert.match(account.hash, /^[0-9a-f]{64}$/);
+    assert.equal(Object.keys(account).sort().join(), 'hash,mobile,name,salt');
+    assert.equal(await page.inputValue('#loginMobile'), '01912345678');
+  });
+
+  test('a wrong number and a wrong password get the same answer; the right pair enters', async () => {
+    await register(page, { name: 'অফিস <i>ম্যানেজার</i>', mobile: '01712345678', password: 'secret1' });
+    await page.waitForSelector('#loginPane:not(.hidden)');
+    await signIn(page, '01912345678', 'abcd'); // the replaced account
+    assert.equal(await page.textContent('#loginMsg'), 'মোবাইল বা পাসওয়ার্ড সঠিক নয়');
+    await signIn(page, '01712345678', 'secret2');
+    assert.equal(await page.textContent('#loginMsg'), 'মোবাইল বা পাসওয়ার্ড সঠিক নয়');
+    await signIn(page, '01712345678', 'secret1');
+    await page.waitForSelector('#app:not(.hidden)');
+    assert.equal(await page.textContent('#userName'), 'অফিস <i>ম্যানেজার</i>');
+    assert.equal(await page.textContent('#pageTitle'), 'ড্যাশবোর্ড');
+  });
+
+  test('a reload keeps the session and starts on the dashboard', async () => {
+    await goTo(page, 'deeds');
+    await page.reload();
+    await page.waitForSelector('#app:not(.hidden)');
+    assert.equal(await page.textContent('#pageTitle'), 'ড্যাশবোর্ড');
+    assert.equal(await page.textContent('#nav .navbtn.active span:last-child'), 'ড্যাশবোর্ড');
+  });
+
+  for (const [key, m] of Object.entries(modules)) {
+    test(`${key}: add, search, view, edit, export and delete`, async () => {
+      await goTo(page, key);
+      const before = readDataFile(host)[m.collection].length;
+      assert.equal(await page.textContent('#content .count-pill'), `মোট ${before}`);
+
+      await page.click(`#content [data-add="${key}"]`);
+      assert.equal(await page.textContent('.modal h3'), 'নতুন ' + m.title);
+      await fillForm(page, m.form);
+      await submitForm(page);
+      await waitForToast(page, 'তথ্য সংরক্ষণ হয়েছে');
+      let data = readDataFile(host);
+      const added = data[m.collection][0];
+      assert.equal(data[m.collection].length, before + 1);
+      for (const [k, v] of Object.entries({ ...m.form, ...m.stored })) {
+        if (!(k in m.stored) && k === 'due' && key === 'tasks') continue; // typed due is replaced
+        assert.equal(added[k], m.stored[k] ?? v, `${key}.${k}`);
+      }
+      assert.match(added.createdAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+      assert.equal(added.updatedAt, added.createdAt);
+      assert.deepEqual(
+        [data.audit[0].action, data.audit[0].module, data.audit[0].recordId, data.audit[0].user],
+        ['নতুন', key, added.id, 'অফিস <i>ম্যানেজার</i>'],
+      );
+      assert.equal(await page.textContent('#content .count-pill'), `মোট ${before + 1}`);
+
+      // Search: blanks and capitals do not matter, field names match, a miss says so.
+      await page.fill('#q', `  ${added.id.toUpperCase()}  `);
+      assert.equal(await rowCount(page), 1);
+      assert.ok(await page.isVisible(`#tableHost [data-view="${key}"][data-id="${added.id}"]`));
+      await page.fill('#q', 'createdat');
+      assert.equal(await rowCount(page), before + 1);
+      await page.fill('#q', 'zzz-nothing-like-this');
+      assert.equal(await page.textContent('#tableHost'), 'কোনো তথ্য পাওয়া যায়নি');
+      assert.equal(await page.textContent('#content .count-pill'), `মোট ${before + 1}`);
+      await page.fill('#q', '');
+
+      await page.click(`#tableHost [data-view="${key}"][data-id="${added.id}"]`);
+      const title = await page.textContent('.modal h3');
+      assert.ok(title.startsWith(m.title + ' — '), title);
+      assert.equal(await page.locator('.modal .detail-item').count(),
+        await page.evaluate((k) => defs[k].fields.length, key));
+      await page.click('.modal [data-edit-from-view]');
+      assert.equal(await page.textContent('.modal h3'), 'তথ্য সম্পাদনা');
+      await fillForm(page, { [m.edit[0]]: m.edit[1] });
+      await submitForm(page);
+      data = readDataFile(host);
+      const edited = data[m.collection][0];
+      assert.equal(edited.id, added.id);
+      assert.equal(edited.createdAt, added.createdAt);
+      assert.equal(edited[m.edit[0]], m.edit[1]);
+      for (const [k, v] of Object.entries(m.afterEdit ?? {})) assert.equal(edited[k], v, `${key}.${k}`);
+      assert.deepEqual([data.audit[0].action, data.audit[0].recordId], ['সম্পাদনা', added.id]);
+
+      const csv = await downloadText(page, `#content [data-export="${key}"]`);
+      assert.equal(csv.name, `Zarto-${key}-${today()}.csv`);
+      const lines = csv.text.split('\r\n');
+      const cols = await page.evaluate((k) => defs[k].cols, key);
+      assert.equal(lines[0], BOM + cols.map((c) => `"${c.label}"`).join(','));
+      assert.equal(lines.length, 1 + data[m.collection].length);
+      const quoted = (v) => `"${String(v ?? '').replaceAll('"', '""')}"`;
+      assert.equal(lines[1], cols.map((c) => quoted(edited[c.key])).join(','));
+      if (m.csvCell) assert.ok(lines[1].includes(m.csvCell), lines[1]);
+      await waitForToast(page, 'CSV সংরক্ষণ হয়েছে');
+
+      await page.click(`#tableHost [data-delete="${key}"][data-id="${added.id}"]`);
+      await waitForToast(page, 'তথ্য মুছে ফেলা হয়েছে');
+      data = readDataFile(host);
+      assert.equal(data[m.collection].length, before);
+      assert.ok(!data[m.collection].some((r) => r.id === added.id));
+      assert.deepEqual([data.audit[0].action, data.audit[0].recordId], ['মুছুন', added.id]);
+    });
+  }
+
+  test('a client whose code is cleared on edit gets the next count-based code', async () => {
+    await goTo(page, 'clients');
+    await page.click('#tableHost [data-edit="clients"][data-id="demo-client-2"]');
+    await fillForm(page, { clientCode: '' });
+    await submitForm(page);
+    const client = readDataFile(host).clients.find((c) => c.id === 'demo-client-2');
+    assert.equal(client.clientCode, 'C-0004');
+    assert.equal(client.createdAt, '2026-08-22T12:40:00+06:00'); // untouched by the edit
+  });
+
+  test('language and theme switch, are recorded and survive a reload', async () => {
+    await page.click('#langBtn');
+    await page.waitForFunction(() => document.querySelector('#langBtn').textContent === 'বাংলা');
+    assert.equal(await page.textContent('#pageTitle'), 'Clients');
+    assert.equal(await page.textContent('#nav [data-nav="clients"] span:last-child'), 'Clients');
+    let data = readDataFile(host);
+    assert.equal(data.settings.language, 'en');
+    assert.deepEqual([data.audit[0].action, data.audit[0].module, data.audit[0].label], ['ভাষা', 'settings', 'en']);
+
+    await page.click('#themeBtn');
+    assert.ok(await page.evaluate(() => document.documentElement.classList.contains('light')));
+    await page.reload();
+    await page.waitForSelector('#app:not(.hidden)');
+    assert.equal(await page.textContent('#pageTitle'), 'Dashboard');
+    assert.ok(await page.evaluate(() => document.documentElement.classList.contains('light')));
+    assert.match(await page.textContent('#todayLabel'), /^[A-Z][a-z]+day, \d\d [A-Z][a-z]+ \d{4}$/);
+
+    await page.click('#langBtn');
+    await page.waitForFunction(() => document.querySelector('#langBtn').textContent === 'EN');
+    await page.click('#themeBtn');
+    data = readDataFile(host);
+    assert.deepEqual([data.audit[0].label, data.audit[1].label], ['bn', 'en']);
+    assert.ok(!(await page.evaluate(() => document.documentElement.classList.contains('light'))));
+  });
+
+  test('values holding markup show as text in lists, views, forms and search', async () => {
+    const evil = '<img src=x onerror="window.__pwned=1">';
+    const doc = readDataFile(host);
+    doc.clients.unshift({ id: 'x" onmouseover="window.__pwned=1', name: evil, mobile: `'"><b>bold</b>`,
+      district: '&amp;', clientCode: '<script>window.__pwned=1</script>' });
+    doc.deeds.unshift({ id: 'evil-deed', deedNo: evil, status: '<u>বাতিল</u>', deedDate: '<i>x</i>' });
+    const saved = await host.api('/api/state', { method: 'POST', body: JSON.stringify(doc),
+      headers: { 'Content-Type': 'application/json' } });
+    assert.equal(saved.status, 204);
+    await page.reload();
+    await page.waitForSelector('#app:not(.hidden)');
+
+    await goTo(page, 'clients');
+    const firstRow = page.locator('#tableHost tbody tr').first();
+    assert.equal(await firstRow.locator('td').nth(1).textContent(), evil);
+    assert.equal(await firstRow.locator('td').nth(3).textContent(), '—');
+    assert.equal(await firstRow.locator('td').nth(4).textContent(), '&amp;');
+    await firstRow.locator('[data-view]').click();
+    assert.equal(await page.textContent('.modal h3'), 'গ্রাহক — ' + evil);
+    await page.click('.modal [data-edit-from-view]');
+    assert.equal(await page.inputValue('#recordForm [name=mobile]'), `'"><b>bold</b>`);
+    await page.click('.modal [data-close]');
+
+    await goTo(page, 'deeds');
+    const deedRow = page.locator('#tableHost tbody tr').first();
+    assert.equal(await deedRow.locator('.badge.bad').textContent(), '<u>বাতিল</u>');
+
+    await page.click('#globalSearchBtn');
+    await page.fill('#gq', 'onerror');
+    await page.waitForSelector('#gresults .search-result');
+    assert.deepEqual(await page.$$eval('#gresults .search-result b', (bs) => bs.map((b) => b.textContent)),
+      [`গ্রাহক: ${evil}`, `দলিল: ${evil}`]);
+    await page.click('.modal [data-close]');
+
+    assert.equal(await page.evaluate(() => window.__pwned), undefined);
+    assert.equal(await page.locator('img[src=x], #content b:text("bold"), #content u, #content i').count(), 0);
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('the audit list keeps the newest 1,000 entries', async () => {
+    const doc = readDataFile(host);
+    doc.audit = Array.from({ length: 1000 }, (_, i) => ({ id: `old-${i}`, at: '2026-09-01T00:00:00Z',
+      action: 'সম্পাদনা', module: 'clients', label: '', recordId: '', user: 'Local' }));
+    await host.api('/api/state', { method: 'POST', body: JSON.stringify(doc) });
+    await page.reload();
+    await page.waitForSelector('#app:not(.hidden)');
+    await page.click('#langBtn');
+    await page.waitForFunction(() => document.querySelector('#langBtn').textContent === 'বাংলা');
+    const audit = readDataFile(host).audit;
+    assert.equal(audit.length, 1000);
+    assert.equal(audit[0].action, 'ভাষা');
+    assert.equal(audit[1].id, 'old-0');
+    assert.equal(audit[999].id, 'old-998');
+    await page.click('#langBtn');
+    await page.waitForFunction(() => document.querySelector('#langBtn').textContent === 'EN');
+  });
+
+  test('a save the host refuses ends in a failure message, not a success', async () => {
+    await goTo(page, 'taxes');
+    const before = readFileSync(host.dataFile, 'utf8');
+    await context.clearCookies(); // the host now refuses every data route
+    await page.click('#content [data-add="taxes"]');
+    await fillForm(page, { owner: 'প্রত্যাখ্যাত', year: '১৪৩৫' });
+    await page.click('#recordForm button[type=submit]');
+    await page.waitForSelector('#toast .toast-item.bad');
+    const bad = await toastTexts(page, '.bad');
+    assert.equal(bad.length, 1);
+    assert.match(bad[0], /403|forbidden/i);
+    assert.ok(!(await toastTexts(page)).includes('তথ্য সংরক্ষণ হয়েছে'));
+    assert.ok(await page.isVisible('#recordForm'), 'the form stays open with the typed values');
+    assert.equal(readFileSync(host.dataFile, 'utf8'), before);
+    await page.click('.modal [data-close]');
+
+    await page.click('#backupBtn');
+    await page.waitForFunction(() => document.querySelectorAll('#toast .toast-item.bad').length >= 2);
+  });
+});
+
+describe('a restart of the program', () => {
+  // The app window closes before the program stops, as it does for a user; the
+  // browser profile (and with it the origin's storage) stays on disk between runs.
+  test('keeps the local account and the theme', async () => {
+    const profile = await mkdtemp(join(tmpdir(), 'zk-profile-'));
+    let host = await startHost();
+    let context;
+    try {
+      context = await launchPersistent(profile);
+      let page = await openPage(context, host.url);
+      await registerAndSignIn(page);
+      await page.click('#themeBtn');
+      await context.close();
+      const { home, port } = host;
+      await host.stop();
+
+      host = await startHost({ home });
+      assert.equal(host.port, port, 'the program asks for its earlier port again');
+      context = await launchPersistent(profile);
+      page = await openPage(context, host.url);
+      assert.equal(await page.inputValue('#loginMobile'), '01712345678');
+      assert.ok(await page.evaluate(() => document.documentElement.classList.contains('light')));
+      assert.ok(await page.isVisible('#login'), 'the session ended with the window');
+      await signIn(page, '01712345678', 'pass1234');
+      await page.waitForSelector('#app:not(.hidden)');
+    } finally {
+      await context?.close();
+      await host.stop();
+      await removeHome(host.home);
+      await rm(profile, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('browser mode (?web=1)', () => {
+  let host;
+  let browser;
+  let context;
+  let page;
+
+  before(async () => {
+    host = await startHost();
+    browser = await launchBrowser();
+    context = await browser.newContext({ viewport: { width: 940, height: 690 }, acceptDownloads: true });
+    page = await openPage(context, `${host.origin}/?web=1`);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+    await removeHome(host.home);
+  });
+
+  test('keeps the document in the browser and leaves the host file alone', async () => {
+    assert.ok(!(await page.evaluate(() => document.documentElement.classList.contains('desktop-host'))));
+    assert.equal(await page.textContent('#downloadAppBtn b'), 'DOWNLOAD WINDOWS APP');
+    assert.equal(await page.evaluate(() => localStorage.getItem('zarto_kelpin_browser_state_v5')), null);
+    const hostFile = readFileSync(host.dataFile, 'utf8');
+
+    await registerAndSignIn(page);
+    await goTo(page, 'tasks');
+    assert.equal(await page.textContent('#content .count-pill'), 'মোট 3');
+    await page.click('#content [data-add="tasks"]');
+    await fillForm(page, { title: 'ব্রাউজার কাজ', client: 'ক', fee: '12000', paid: '7000' });
+    await submitForm(page);
+
+    await page.reload();
+    await page.waitForSelector('#app:not(.hidden)');
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('zarto_kelpin_browser_state_v5')));
+    assert.equal(stored.schemaVersion, 5);
+    assert.equal(stored.tasks[0].title, 'ব্রাউজার কাজ');
+    assert.equal(stored.tasks[0].due, '5000');
+    assert.equal(stored.tasks.length, 4);
+    assert.equal(readFileSync(host.dataFile, 'utf8'), hostFile);
+
+    await goTo(page, 'tasks');
+    const csv = await downloadText(page, '#content [data-export="tasks"]');
+    assert.equal(csv.name, `Zarto-tasks-${today()}.csv`);
+    assert.ok(csv.text.split('\r\n')[1].startsWith('"ব্রাউজার কাজ","ক","","","5000",""'));
+  });
+
+  test('unreadable stored data starts from the demo document; normalization fills gaps', async () => {
+    const seed = JSON.parse(readFileSync(`${repoRoot}/host/demo_seed.json`, 'utf8'));
+    const result = await page.evaluate(async () => {
+      localStorage.setItem('zarto_kelpin_browser_state_v5', '{not json');
+      const fromGarbage = await zartoAPI.load();
+      localStorage.setItem('zarto_kelpin_browser_state_v5',
+        JSON.stringify({ clients: 'oops', extra: 1, settings: { language: 'en', theme: undefined } }));
+      const partial = await zartoAPI.load();
+      return { fromGarbage, partial };
+    });
+    assert.deepEqual(result.fromGarbage, seed);
+    assert.deepEqual(result.partial.clients, []);
+    assert.deepEqual(result.partial.documents, []);
+    assert.equal(result.partial.extra, 1);
+    assert.equal(result.partial.settings.language, 'en');
+    assert.equal(result.partial.settings.theme, 'dark');
+    assert.equal(result.partial.settings.serviceFee, '5000');
+  });
+
+  test('CSV text: byte-order mark, quoted fields, doubled quotes, CR LF between rows only', async () => {
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      page.evaluate(() => zartoAPI.exportCsv({ name: 'x', columns: [{ label: 'A', key: 'a' }, { label: 'B', key: 'b' }],
+        rows: [{ a: 'say "hi"', b: 'line\nbreak, comma' }, { a: 5 }] })),
+    ]);
+    const text = readFileSync(await download.path(), 'utf8');
+    assert.equal(text, '\uFEFF"A","B"\r\n"say ""hi""","line\nbreak, comma"\r\n"5",""');
+    const [empty] = await Promise.all([
+      page.waitForEvent('download'),
+      page.evaluate(() => zartoAPI.exportCsv({ name: 'y', columns: [{ label: 'A', key: 'a' }], rows: [] })),
+    ]);
+    assert.equal(readFileSync(await empty.path(), 'utf8'), '\uFEFF"A"\r\n');
+  });
+});
