@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include <boost/json/basic_parser_impl.hpp>
@@ -188,9 +189,72 @@ std::mutex& dataFileLock() {
   return lock;
 }
 
+// The record test reads and checks the whole document, which for a large one costs far
+// more than sending it. So the test remembers the last data file it saw holding records,
+// by path, size and modification time, and skips the work while the file is unchanged.
+// Every replacement made here updates or forgets it, so only an outside edit that kept
+// both size and time could go unnoticed.
+struct FileStamp {
+  std::string path;
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified;
+  bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stampOf(const std::string& path) {
+  std::error_code ec;
+  FileStamp stamp{path, std::filesystem::file_size(fsPath(path), ec), {}};
+  if (ec) return std::nullopt;
+  stamp.modified = std::filesystem::last_write_time(fsPath(path), ec);
+  if (ec) return std::nullopt;
+  return stamp;
+}
+
+class RecordMemo {
+ public:
+  bool holdsRecords(const FileStamp& stamp) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return known_ && *known_ == stamp;
+  }
+  void remember(std::optional<FileStamp> stamp) {
+    std::lock_guard<std::mutex> hold(lock_);
+    known_ = std::move(stamp);
+  }
+  void forget(const std::string& path) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (known_ && known_->path == path) known_.reset();
+  }
+
+ private:
+  std::mutex lock_;
+  std::optional<FileStamp> known_;
+};
+
+RecordMemo& recordMemo() {
+  static RecordMemo memo;
+  return memo;
+}
+
+// Replaces the data file; `holdsRecords` tells the record test what the new bytes hold
+// when the caller already knows.
+bool replaceKnowing(const std::string& path, std::string_view bytes, bool holdsRecords,
+                    std::string& error) {
+  const std::string temporary = path + ".tmp";
+  std::lock_guard<std::mutex> hold(dataFileLock());
+  recordMemo().forget(path);
+  platform::DurableFile file;
+  if (!file.create(temporary, 0600, error) || !file.write(bytes.data(), bytes.size(), error) ||
+      !file.sync(error) || !file.close(error)) {
+    return false;
+  }
+  if (!platform::replaceFile(temporary, path, error)) return false;
+  if (holdsRecords) recordMemo().remember(stampOf(path));
+  return true;
+}
+
 void writeSeed(const std::string& dataFile) {
   std::string ignored;
-  jsonWrite(dataFile, parseDemoSeed(), ignored);
+  replaceKnowing(dataFile, encodeJsonIndented(parseDemoSeed()), true, ignored);
 }
 
 // --- routes ----------------------------------------------------------------------------
@@ -200,6 +264,7 @@ struct ReceivedDocument {
   std::string bytes;
   std::string readError;  // the body could not be read, or was too long
   bool wellFormed = false;
+  bool holdsRecords = false;
 };
 
 ReceivedDocument receiveDocument(http::Request& request) {
@@ -226,7 +291,11 @@ ReceivedDocument receiveDocument(http::Request& request) {
     filled += n;
   }
   bytes.resize(filled);
-  received.wellFormed = stillValid && parser.finish().wellFormed;
+  if (stillValid) {
+    const DocumentOutline outline = parser.finish();
+    received.wellFormed = outline.wellFormed;
+    received.holdsRecords = outline.hasRecords;
+  }
   return received;
 }
 
@@ -256,14 +325,18 @@ http::Response postState(http::Request& request, const Paths& paths) {
     return reply;
   }
   std::string error;
-  if (!replaceDataFile(paths.dataFile, received.bytes, error)) http::setError(reply, 500, error);
+  if (!replaceKnowing(paths.dataFile, received.bytes, received.holdsRecords, error)) {
+    http::setError(reply, 500, error);
+  }
   return reply;
 }
 
 http::Response resetDemo(const Paths& paths) {
   json::value seed = parseDemoSeed();
   std::string error;
-  if (!jsonWrite(paths.dataFile, seed, error)) return http::errorReply(500, error);
+  if (!replaceKnowing(paths.dataFile, encodeJsonIndented(seed), true, error)) {
+    return http::errorReply(500, error);
+  }
   return http::jsonReply(json::object{{"ok", true}, {"data", std::move(seed)}});
 }
 
@@ -289,14 +362,7 @@ boost::json::value parseDemoSeed() {
 }
 
 bool replaceDataFile(const std::string& path, std::string_view bytes, std::string& error) {
-  const std::string temporary = path + ".tmp";
-  std::lock_guard<std::mutex> hold(dataFileLock());
-  platform::DurableFile file;
-  if (!file.create(temporary, 0600, error) || !file.write(bytes.data(), bytes.size(), error) ||
-      !file.sync(error) || !file.close(error)) {
-    return false;
-  }
-  return platform::replaceFile(temporary, path, error);
+  return replaceKnowing(path, bytes, false, error);
 }
 
 bool jsonWrite(const std::string& path, const boost::json::value& value, std::string& error) {
@@ -370,13 +436,19 @@ void ensureState(const std::string& dataFile) {
     writeSeed(dataFile);
     return;
   }
+  const auto before = stampOf(dataFile);
+  if (before && recordMemo().holdsRecords(*before)) return;
   // The same test as reading the file into an object and looking at the nine keys, but
   // without building the tree of a document that may be many megabytes.
   std::string text;
   std::string error;
   if (!readWholeFile(dataFile, text, error)) return;
   const DocumentOutline outline = inspectDocument(text);
-  if (outline.isObject && !outline.hasRecords) writeSeed(dataFile);
+  if (outline.isObject && !outline.hasRecords) {
+    writeSeed(dataFile);
+  } else if (outline.hasRecords && before && stampOf(dataFile) == before) {
+    recordMemo().remember(before);
+  }
 }
 
 void addStateRoutes(http::Router& router, const Paths& paths) {

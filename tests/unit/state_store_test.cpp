@@ -131,6 +131,27 @@ TEST_F(DataFolder, EnsureStateSeedsOrLeavesAlone) {
   }
 }
 
+// The record test remembers a file it found holding records; a replacement of the same
+// size, made at once, must still be looked at.
+TEST_F(DataFolder, RememberedRecordsDoNotHideAReplacement) {
+  const std::string withRecords = R"({"clients":[1]})";
+  const std::string without = R"({"clients":[ ]})";
+  ASSERT_EQ(withRecords.size(), without.size());
+  put(withRecords);
+  zk::ensureState(dataFile_);
+  zk::ensureState(dataFile_);
+  EXPECT_EQ(contents(), withRecords);
+  std::string error;
+  ASSERT_TRUE(zk::replaceDataFile(dataFile_, without, error)) << error;
+  zk::ensureState(dataFile_);
+  EXPECT_EQ(contents(), seedAsWritten());
+  put(withRecords);
+  zk::ensureState(dataFile_);
+  put("{}");
+  zk::ensureState(dataFile_);
+  EXPECT_EQ(contents(), seedAsWritten());
+}
+
 TEST_F(DataFolder, EnsureStateCreatesAMissingFile) {
   zk::ensureState(dataFile_);
   const std::string written = contents();

@@ -1,0 +1,152 @@
+// Loading and saving the database document at 1, 8 and 32 MiB, with curl as the client:
+// GET /api/state against nginx serving the same file, and POST /api/state against the
+// floor of writing the same bytes into the data folder, flushing them and renaming them
+// into place (what any durable save has to do).
+import { spawn, spawnSync } from 'node:child_process';
+import {
+  closeSync, fsyncSync, openSync, renameSync, writeFileSync, writeSync, mkdirSync,
+} from 'node:fs';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { startHost, removeHome, sleep } from '../tests/http/harness.mjs';
+import { now, row } from './lib.mjs';
+
+const MiB = 1 << 20;
+const RUNS = 7;
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+function run(program, args) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (err += d));
+    child.on('exit', (code) => (code === 0 ? resolve(out) : reject(new Error(`${program}: ${err}`))));
+  });
+}
+
+async function timed(fn) {
+  const times = [];
+  for (let i = 0; i < RUNS; i++) {
+    const t = now();
+    await fn();
+    times.push(now() - t);
+  }
+  return median(times);
+}
+
+// A document of about `size` bytes shaped like the client's: records of Bengali text.
+function makeDocument(size) {
+  const record = (n) =>
+    JSON.stringify({
+      id: `m${n.toString(36)}`, name: 'মোঃ রফিকুল ইসলাম', mobile: '01711234567',
+      address: 'গ্রাম: গোড়াই, উপজেলা: মির্জাপুর, জেলা: টাঙ্গাইল', deedValue: '1200000',
+      createdAt: '2026-09-15T11:20:00.000Z',
+    });
+  const parts = [];
+  let length = '{"schemaVersion":5,"clients":['.length + 2;
+  for (let n = 0; ; n++) {
+    const text = record(n);
+    if (length + Buffer.byteLength(text) + 1 > size) break;
+    parts.push(text);
+    length += Buffer.byteLength(text) + 1;
+  }
+  return Buffer.from(`{"schemaVersion":5,"clients":[${parts.join(',')}]}`);
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function startNginx(root, scratch) {
+  const port = await freePort();
+  const config = join(scratch, 'nginx.conf');
+  writeFileSync(
+    config,
+    `daemon off; worker_processes 1; pid ${scratch}/nginx.pid; error_log ${scratch}/error.log;
+events { worker_connections 64; }
+http { access_log off; sendfile on; tcp_nopush on;
+  client_body_temp_path ${scratch}/body; proxy_temp_path ${scratch}/proxy;
+  fastcgi_temp_path ${scratch}/fastcgi; uwsgi_temp_path ${scratch}/uwsgi; scgi_temp_path ${scratch}/scgi;
+  types { application/json json; }
+  server { listen 127.0.0.1:${port}; root ${root}; } }
+`,
+  );
+  const child = spawn('nginx', ['-c', config, '-p', scratch], { stdio: 'ignore' });
+  for (let i = 0; i < 100; i++) {
+    try {
+      await run('curl', ['-sS', '-o', '/dev/null', `http://127.0.0.1:${port}/doc.json`]);
+      return { child, port };
+    } catch {
+      await sleep(50);
+    }
+  }
+  child.kill();
+  throw new Error('nginx did not start');
+}
+
+export default async function bench() {
+  const scratch = await mkdtemp(join(tmpdir(), 'zk-bench-state-'));
+  const root = join(scratch, 'www');
+  mkdirSync(root);
+  let host;
+  let nginx;
+  try {
+    host = await startHost();
+    nginx = await startNginx(root, scratch);
+    for (const size of [1 * MiB, 8 * MiB, 32 * MiB]) {
+      const doc = makeDocument(size - 64);
+      const docFile = join(scratch, 'doc.json');
+      writeFileSync(docFile, doc);
+      writeFileSync(join(root, 'doc.json'), doc);
+
+      const post = () =>
+        run('curl', [
+          '-sS', '-o', '/dev/null', '-w', '%{http_code}', '-b', host.cookie,
+          '-H', 'Content-Type: application/json', '--data-binary', `@${docFile}`,
+          `${host.origin}/api/state`,
+        ]).then((code) => {
+          if (code !== '204') throw new Error(`save answered ${code}`);
+        });
+      const floor = () => {
+        const temporary = join(host.dataFolder, 'floor.tmp');
+        const fd = openSync(temporary, 'w', 0o600);
+        writeSync(fd, doc);
+        fsyncSync(fd);
+        closeSync(fd);
+        renameSync(temporary, join(host.dataFolder, 'floor.json'));
+        const folder = openSync(host.dataFolder, 'r');
+        fsyncSync(folder);
+        closeSync(folder);
+      };
+      const load = (url, cookie) => () =>
+        run('curl', ['-sS', '-o', '/dev/null', ...(cookie ? ['-b', cookie] : []), url]);
+
+      const label = `${size / MiB} MiB`;
+      const saveMs = await timed(post);
+      const floorMs = await timed(floor);
+      const loadMs = await timed(load(`${host.origin}/api/state`, host.cookie));
+      const nginxMs = await timed(load(`http://127.0.0.1:${nginx.port}/doc.json`));
+      row(`GET /api/state ${label} vs nginx`, loadMs, nginxMs, 'ms', 1.5);
+      row(`POST /api/state ${label} vs write+fsync+rename`, saveMs, floorMs, 'ms', 1.5);
+    }
+    spawnSync('rm', ['-f', join(host.dataFolder, 'floor.json')]);
+  } finally {
+    nginx?.child.kill();
+    if (host) {
+      await host.stop();
+      await removeHome(host.home);
+    }
+    await rm(scratch, { recursive: true, force: true });
+  }
+}
