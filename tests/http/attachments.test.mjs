@@ -302,11 +302,16 @@ describe('attachment store', () => {
 
   test('nothing is written outside the attachments folder, whatever the name or token', async () => {
     for (const name of ['../../escape.txt', '..\\..\\escape.txt', '/etc/escape', 'C:\\Windows\\escape.txt', '..', '.', 'a/../../b', '\\\\server\\share\\x']) {
+      const count = stored().length;
       const r = await upload(filePart(name, 'x'));
       assert.equal(r.status, 200, name);
       const reply = await r.json();
-      assert.ok(stored().includes(reply.storedPath.slice(4)), name);
-      assert.equal((await open(reply.storedPath)).status, 200, name);
+      // Windows drops a trailing dot from a file name ("id-_." for ".."), so the listing
+      // is not compared by name; the token must still reach the one new file.
+      assert.equal(stored().length, count + 1, name);
+      const served = await open(reply.storedPath);
+      assert.equal(served.status, 200, name);
+      assert.equal(await served.text(), 'x');
     }
     for (const token of ['att:../victim.txt', 'att:..\\victim.txt', 'att:/etc/passwd', 'att:%2e%2e/victim.txt']) {
       await remove(token);
