@@ -39,7 +39,9 @@ std::map<std::string, std::string> tree(const fs::path& folder) {
   std::map<std::string, std::string> out;
   if (!fs::exists(folder)) return out;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    if (e.is_regular_file()) out[fs::relative(e.path(), folder).generic_string()] = readFile(e);
+    if (!e.is_regular_file()) continue;
+    const std::u8string name = fs::relative(e.path(), folder).generic_u8string();
+    out[std::string(name.begin(), name.end())] = readFile(e);
   }
   return out;
 }
