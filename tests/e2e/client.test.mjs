@@ -102,6 +102,36 @@ async function goTo(page, key) {
 
 const rowCount = (page) => page.locator('#tableHost tbody tr').count();
 
+// Attaching a file through the bridge, opening it in a new window and removing it.
+async function attachmentRoundTrip(context, page, prefix) {
+  const chooser = page.waitForEvent('filechooser');
+  const added = page.evaluate(() => zartoAPI.addAttachment({ title: 'দলিলের কপি' }));
+  await (await chooser).setFiles({ name: 'copy.txt', mimeType: 'text/plain', buffer: Buffer.from('deed copy 123') });
+  const reply = await added;
+  assert.equal(reply.ok, true);
+  assert.equal(reply.fileName, 'copy.txt');
+  assert.ok(reply.storedPath.startsWith(prefix), reply.storedPath);
+
+  const shown = async (path) => {
+    const [popup, result] = await Promise.all([context.waitForEvent('page'),
+      page.evaluate((p) => zartoAPI.openAttachment(p), path)]);
+    await popup.waitForLoadState();
+    const text = await popup.textContent('body');
+    await popup.close();
+    return { result, text };
+  };
+  const opened = await shown(reply.storedPath);
+  assert.deepEqual([opened.result.ok, opened.text], [true, 'deed copy 123']);
+  const sample = await shown('demo:khatian-2');
+  assert.equal(sample.text.split('\n').slice(0, 4).join('|'), 'ডেমো ডকুমেন্ট||গ্রাহক: শাহানা বেগম|ধরন: খতিয়ান কপি');
+  assert.equal((await shown('demo:no-such-sample')).text, 'ডেমো ডকুমেন্ট');
+  assert.deepEqual(await page.evaluate(() => zartoAPI.openAttachment('')), { ok: false, message: 'File not found' });
+
+  assert.deepEqual(await page.evaluate((p) => zartoAPI.removeAttachment(p), reply.storedPath), { ok: true });
+  assert.equal((await page.evaluate(() => zartoAPI.removeAttachment('demo:nid-1'))).ok, false);
+  return reply;
+}
+
 describe('desktop mode', () => {
   let host;
   let browser;
@@ -342,6 +372,34 @@ describe('desktop mode', () => {
     assert.deepEqual(page.errors, []);
   });
 
+  test('attachments go to the host and come back from it', async () => {
+    const reply = await attachmentRoundTrip(context, page, 'att:');
+    const gone = await host.api(`/api/attachment/open?token=${encodeURIComponent(reply.storedPath)}`);
+    assert.equal(gone.status, 404);
+  });
+
+  test('global search looks through every collection and shows at most 50 results', async () => {
+    const doc = readDataFile(host);
+    doc.lands = Array.from({ length: 60 }, (_, i) => ({ id: `land-${i}`, owner: `মালিক ${i}`, mouza: 'সার্চপুর' }));
+    await host.api('/api/state', { method: 'POST', body: JSON.stringify(doc) });
+    await page.reload();
+    await page.waitForSelector('#app:not(.hidden)');
+    await page.click('#globalSearchBtn');
+    assert.equal(await page.textContent('#gresults'), 'খোঁজার শব্দ লিখুন');
+    await page.fill('#gq', '  NAME ');
+    const names = await page.$$eval('#gresults .search-result b', (bs) => bs.map((b) => b.textContent));
+    assert.equal(names.length, doc.clients.length + doc.documents.length);
+    assert.ok(names.at(-1).startsWith('ডকুমেন্ট: '), names.at(-1));
+    await page.fill('#gq', 'সার্চপুর');
+    const lands = await page.$$eval('#gresults .search-result b', (bs) => bs.map((b) => b.textContent));
+    assert.equal(lands.length, 50);
+    assert.deepEqual([lands[0], lands[49]], ['জমির তথ্য: মালিক 0', 'জমির তথ্য: মালিক 49']);
+    assert.equal(await page.textContent('#gresults .search-result .muted'), 'land-0 · মালিক 0 · সার্চপুর');
+    await page.fill('#gq', 'কোনোকিছুইনেই');
+    assert.equal(await page.textContent('#gresults'), 'কিছু পাওয়া যায়নি');
+    await page.click('.modal [data-close]');
+  });
+
   test('the audit list keeps the newest 1,000 entries', async () => {
     const doc = readDataFile(host);
     doc.audit = Array.from({ length: 1000 }, (_, i) => ({ id: `old-${i}`, at: '2026-09-01T00:00:00Z',
@@ -460,6 +518,10 @@ describe('browser mode (?web=1)', () => {
     const csv = await downloadText(page, '#content [data-export="tasks"]');
     assert.equal(csv.name, `Zarto-tasks-${today()}.csv`);
     assert.ok(csv.text.split('\r\n')[1].startsWith('"ব্রাউজার কাজ","ক","","","5000",""'));
+  });
+
+  test('attachments live in the browser store', async () => {
+    await attachmentRoundTrip(context, page, 'idb:');
   });
 
   test('unreadable stored data starts from the demo document; normalization fills gaps', async () => {
