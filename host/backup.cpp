@@ -300,19 +300,31 @@ RestoreResult restoreZip(const std::string& dataFolder, const std::string& dataF
   return result;
 }
 
-// Streams the uploaded file of a restore form into the restore upload file.
+// Streams the uploaded file of a restore form into the restore upload file, in large
+// writes whatever pieces the connection delivers.
 class UploadSink : public http::FileSink {
  public:
   bool create(const std::string& path, std::string& error) {
+    pending_.reserve(kWriteSize);
     return file_.create(path, 0666, error);
   }
   bool write(const char* data, std::size_t size, std::string& error) override {
-    return file_.write(data, size, error);
+    if (pending_.size() + size > kWriteSize && !flush(error)) return false;
+    if (size >= kWriteSize) return file_.write(data, size, error);
+    pending_.insert(pending_.end(), data, data + size);
+    return true;
   }
-  bool finish(std::string& error) override { return file_.close(error); }
+  bool finish(std::string& error) override { return flush(error) && file_.close(error); }
 
  private:
+  static constexpr std::size_t kWriteSize = 1 << 20;
+  bool flush(std::string& error) {
+    const bool ok = pending_.empty() || file_.write(pending_.data(), pending_.size(), error);
+    pending_.clear();
+    return ok;
+  }
   platform::DurableFile file_;
+  std::vector<char> pending_;
 };
 
 }  // namespace
