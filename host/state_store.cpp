@@ -1,7 +1,6 @@
 #include "state_store.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
@@ -10,7 +9,6 @@
 #include <optional>
 #include <system_error>
 
-#include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/parse.hpp>
 
 #include "http/replies.hpp"
@@ -22,166 +20,13 @@ namespace {
 
 namespace json = boost::json;
 
-// The collections whose contents decide whether a document still holds records.
-constexpr std::array<std::string_view, 9> kRecordCollections = {
-    "clients", "lands", "records",   "deeds",        "mutations",
-    "taxes",   "tasks", "documents", "incomeExpense"};
-
 constexpr std::uint64_t kMaxConfigBytes = 1'048'576;
-
-// Nesting allowed in a document; deep enough for any real data, shallow enough for the
-// parser's recursion on a connection thread's stack.
-constexpr std::size_t kMaxDepth = 10'000;
 
 json::parse_options parseOptions() {
   json::parse_options options;
-  options.max_depth = kMaxDepth;
+  options.max_depth = kMaxJsonDepth;
   return options;
 }
-
-// Parser events reduced to what the record test needs: the kind of the top-level value
-// and, for each record collection key of the top-level object, whether its (last)
-// value is an array with an element. Nothing of the document is kept.
-class OutlineHandler {
- public:
-  constexpr static std::size_t max_object_size = std::size_t(-1);
-  constexpr static std::size_t max_array_size = std::size_t(-1);
-  constexpr static std::size_t max_key_size = std::size_t(-1);
-  constexpr static std::size_t max_string_size = std::size_t(-1);
-
-  bool isObject() const { return topIsObject_; }
-  bool hasRecords() const {
-    return std::any_of(counts_.begin(), counts_.end(), [](bool c) { return c; });
-  }
-
-  bool on_document_begin(json::error_code&) { return true; }
-  bool on_document_end(json::error_code&) { return true; }
-  bool on_object_begin(json::error_code&) {
-    if (depth_ == 0) topIsObject_ = true;
-    valueStarts();
-    ++depth_;
-    return true;
-  }
-  bool on_object_end(std::size_t, json::error_code&) {
-    --depth_;
-    return true;
-  }
-  bool on_array_begin(json::error_code&) {
-    valueStarts();
-    if (depth_ == 1 && currentKey_ >= 0) watched_ = currentKey_;
-    ++depth_;
-    return true;
-  }
-  bool on_array_end(std::size_t, json::error_code&) {
-    if (--depth_ == 1) watched_ = -1;
-    return true;
-  }
-  bool on_key_part(json::string_view part, std::size_t, json::error_code&) {
-    if (depth_ == 1) appendKey(part);
-    return true;
-  }
-  bool on_key(json::string_view part, std::size_t, json::error_code&) {
-    if (depth_ != 1) return true;
-    appendKey(part);
-    currentKey_ = -1;
-    if (!keyTooLong_) {
-      for (std::size_t i = 0; i < kRecordCollections.size(); ++i) {
-        if (key_ == kRecordCollections[i]) currentKey_ = static_cast<int>(i);
-      }
-    }
-    // A later member of the same name replaces the earlier one.
-    if (currentKey_ >= 0) counts_[static_cast<std::size_t>(currentKey_)] = false;
-    key_.clear();
-    keyTooLong_ = false;
-    return true;
-  }
-  bool on_string_part(json::string_view, std::size_t, json::error_code&) { return true; }
-  bool on_string(json::string_view, std::size_t, json::error_code&) { return scalar(); }
-  bool on_number_part(json::string_view, json::error_code&) { return true; }
-  bool on_int64(std::int64_t, json::string_view, json::error_code&) { return scalar(); }
-  bool on_uint64(std::uint64_t, json::string_view, json::error_code&) { return scalar(); }
-  bool on_double(double, json::string_view, json::error_code&) { return scalar(); }
-  bool on_bool(bool, json::error_code&) { return scalar(); }
-  bool on_null(json::error_code&) { return scalar(); }
-  bool on_comment_part(json::string_view, json::error_code&) { return true; }
-  bool on_comment(json::string_view, json::error_code&) { return true; }
-
- private:
-  bool scalar() {
-    valueStarts();
-    return true;
-  }
-  // An element directly inside a watched collection array makes it count.
-  void valueStarts() {
-    if (depth_ == 2 && watched_ >= 0) counts_[static_cast<std::size_t>(watched_)] = true;
-  }
-  void appendKey(json::string_view part) {
-    if (keyTooLong_ || key_.size() + part.size() > 32) {
-      keyTooLong_ = true;
-      return;
-    }
-    key_.append(part.data(), part.size());
-  }
-
-  std::size_t depth_ = 0;
-  bool topIsObject_ = false;
-  std::string key_;
-  bool keyTooLong_ = false;
-  int currentKey_ = -1;
-  int watched_ = -1;
-  std::array<bool, kRecordCollections.size()> counts_{};
-};
-
-bool isJsonBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// Checks a JSON text fed in pieces as they arrive, without copying or keeping it.
-class OutlineParser {
- public:
-  OutlineParser() : parser_(parseOptions()) {}
-
-  // False once the text can no longer be one well-formed JSON value.
-  bool feed(std::string_view piece) {
-    if (failed_) return false;
-    if (parser_.done()) return allBlank(piece);
-    json::error_code ec;
-    const std::size_t used = parser_.write_some(true, piece.data(), piece.size(), ec);
-    if (ec) return fail();
-    if (used < piece.size()) {
-      if (!parser_.done()) return fail();
-      return allBlank(piece.substr(used));
-    }
-    return true;
-  }
-
-  DocumentOutline finish() {
-    DocumentOutline outline;
-    if (failed_) return outline;
-    if (!parser_.done()) {
-      json::error_code ec;
-      parser_.write_some(false, nullptr, 0, ec);
-      if (ec || !parser_.done()) return outline;
-    }
-    outline.wellFormed = true;
-    outline.isObject = parser_.handler().isObject();
-    outline.hasRecords = outline.isObject && parser_.handler().hasRecords();
-    return outline;
-  }
-
- private:
-  bool fail() {
-    failed_ = true;
-    return false;
-  }
-  bool allBlank(std::string_view rest) {
-    if (std::all_of(rest.begin(), rest.end(), isJsonBlank)) return true;
-    return fail();
-  }
-
-  json::basic_parser<OutlineHandler> parser_;
-  bool failed_ = false;
-};
 
 // Every writer of the data file holds this while it uses the one temporary name.
 std::mutex& dataFileLock() {
@@ -276,8 +121,6 @@ ReceivedDocument receiveDocument(http::Request& request) {
   std::string& bytes = received.bytes;
   bytes.resize(static_cast<std::size_t>(
       std::clamp<std::uint64_t>(expected + 1, 64 * 1024, kMaxDocumentBytes + 1)));
-  DocumentInspector parser;
-  bool stillValid = true;
   std::size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
@@ -287,12 +130,11 @@ ReceivedDocument receiveDocument(http::Request& request) {
       received.readError = error;
       break;
     }
-    if (stillValid) stillValid = parser.feed(std::string_view(bytes.data() + filled, n));
     filled += n;
   }
   bytes.resize(filled);
-  if (stillValid) {
-    const DocumentOutline outline = parser.finish();
+  if (received.readError.empty()) {
+    const DocumentOutline outline = inspectDocument(bytes);
     received.wellFormed = outline.wellFormed;
     received.holdsRecords = outline.hasRecords;
   }
@@ -410,23 +252,6 @@ bool jsonRead(const std::string& path, boost::json::object& target, std::string&
   }
   target = std::move(value.get_object());
   return true;
-}
-
-struct DocumentInspector::Parser : OutlineParser {};
-
-DocumentInspector::DocumentInspector() : parser_(std::make_unique<Parser>()) {}
-DocumentInspector::~DocumentInspector() = default;
-bool DocumentInspector::feed(std::string_view piece) {
-  return parser_->feed(piece);
-}
-DocumentOutline DocumentInspector::finish() {
-  return parser_->finish();
-}
-
-DocumentOutline inspectDocument(std::string_view text) {
-  DocumentInspector parser;
-  parser.feed(text);
-  return parser.finish();
 }
 
 void ensureState(const std::string& dataFile) {

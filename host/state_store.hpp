@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +14,7 @@
 #include <boost/json/value.hpp>
 
 #include "http/router.hpp"
+#include "json_outline.hpp"
 #include "paths.hpp"
 
 namespace zk {
@@ -43,31 +43,6 @@ bool jsonRead(const std::string& path, boost::json::object& target, std::string&
 
 // Reads a whole file into memory.
 bool readWholeFile(const std::string& path, std::string& out, std::string& error);
-
-// What a look at a JSON text finds, without building a tree of it.
-struct DocumentOutline {
-  bool wellFormed = false;  // one complete JSON value, blanks around it allowed
-  bool isObject = false;    // ... and that value is an object
-  // ... holding at least one of the nine record collections as a non-empty array.
-  bool hasRecords = false;
-};
-DocumentOutline inspectDocument(std::string_view text);
-
-// The same look at a text that arrives in pieces (a request body), keeping none of it.
-class DocumentInspector {
- public:
-  DocumentInspector();
-  ~DocumentInspector();
-  DocumentInspector(const DocumentInspector&) = delete;
-  DocumentInspector& operator=(const DocumentInspector&) = delete;
-  // False once the text can no longer be one well-formed JSON value.
-  bool feed(std::string_view piece);
-  DocumentOutline finish();
-
- private:
-  struct Parser;
-  std::unique_ptr<Parser> parser_;
-};
 
 // Makes sure the data file exists and holds records: writes the demo seed document
 // when the file is missing, or when it is a JSON object none of whose nine record

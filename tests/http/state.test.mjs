@@ -89,6 +89,8 @@ describe('state routes', () => {
     const cases = [
       [' 42 ', 204],
       [own, 204],
+      // What JSON.stringify writes for text holding half of an emoji.
+      [JSON.stringify({ clients: [{ name: 'রহিম \ud83d' }] }), 204],
       ['{}x', 400],
       ['', 400],
       ['{"clients":[1,]}', 400],
