@@ -3,6 +3,7 @@
 // tests/http/backup.test.mjs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +239,37 @@ TEST(ZipReader, RefusesDamagedArchives) {
     const std::string error = readAll(dir.file("bad.zip", c.archive));
     EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.what << ": " << error;
   }
+}
+
+// Random damage anywhere in an archive: every read either yields exactly the original
+// bytes or stops with an error; nothing is read out of bounds (run under sanitizers).
+TEST(ZipReader, RandomDamageIsReadCorrectlyOrRefused) {
+  const std::vector<Entry> entries = {{"zarto-data.json", "{\"clients\":[]}"},
+                                      {"attachments/a.txt", textBytes(20000)},
+                                      {"attachments/b.jpg", randomBytes(20000, 4)}};
+  const std::string good = writeArchive(entries);
+  std::mt19937 rng(11);
+  TempDir dir;
+  int refused = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::string bad = good;
+    for (int flips = 1 + static_cast<int>(rng() % 4); flips > 0; --flips) {
+      bad[rng() % bad.size()] = static_cast<char>(rng());
+    }
+    if (rng() % 5 == 0) bad.resize(rng() % bad.size());
+    std::vector<Entry> back;
+    const std::string error = readAll(dir.file("r.zip", bad), &back);
+    if (!error.empty()) {
+      ++refused;
+      continue;
+    }
+    for (const Entry& e : back) {
+      const auto same = std::find_if(entries.begin(), entries.end(),
+                                     [&](const Entry& o) { return o.data == e.data; });
+      EXPECT_NE(same, entries.end()) << "round " << round << ": " << e.name << " read wrong bytes";
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST(ZipReader, RecognisesFolderEntries) {
