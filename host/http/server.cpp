@@ -235,6 +235,9 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     for (;;) {
       bhttp::request_parser<bhttp::empty_body> header;
       header.header_limit(static_cast<std::uint32_t>(options.maxHeaderBytes));
+      // Each route caps its own body; the parser would otherwise refuse any declared
+      // length over its default as soon as the header is read.
+      header.body_limit(std::numeric_limits<std::uint64_t>::max());
       c.stream.expires_after(options.headerTimeout);
       error_code ec = c.runOne(
           [&](auto handler) { bhttp::async_read_header(c.stream, c.buffer, header, handler); });
