@@ -7,8 +7,11 @@ import { existsSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   startHost, removeHome, run, environment, makeHome, folders, readLaunch, repoRoot,
-  programPath, pidsOf, alive, sleep, waitFor,
+  programPath, pidsOf, alive, sleep, waitFor, isWindows, nativePath,
 } from './harness.mjs';
+
+// Wine adds its own start-up and shut-down time to every process.
+const slack = isWindows ? 4000 : 0;
 
 // Sends raw bytes and collects everything the server answers until it closes or
 // `idleMs` pass without data.
@@ -59,7 +62,16 @@ describe('install and run', () => {
     assert.ok(!existsSync(host.installed + '.new'));
     const icon = join(host.dataFolder, 'ZartoKelpin.ico');
     assert.deepEqual(readFileSync(icon), readFileSync(join(repoRoot, 'web', 'favicon.ico')));
-    for (const entry of [
+    if (isWindows) {
+      // The shortcuts' fields are read back by the Windows-only tests.
+      for (const link of [
+        join(host.home, 'Desktop', 'Zarto Kelpin.lnk'),
+        join(host.home, 'AppData', 'Roaming', 'Microsoft', 'Windows', 'Start Menu', 'Programs', 'Zarto Kelpin.lnk'),
+      ]) {
+        assert.ok(existsSync(link), link);
+      }
+    }
+    for (const entry of isWindows ? [] : [
       join(host.home, '.local', 'share', 'applications', 'zarto-kelpin.desktop'),
       join(host.home, 'Desktop', 'zarto-kelpin.desktop'),
     ]) {
@@ -77,10 +89,14 @@ describe('install and run', () => {
 
   test('the app window gets the eleven arguments in order', () => {
     const { argv, cwd } = host.launch;
-    assert.equal(cwd, host.dataFolder);
+    assert.equal(cwd.toLowerCase(), nativePath(host.home, host.dataFolder).toLowerCase());
     assert.match(argv[0], /^--app=http:\/\/127\.0\.0\.1:\d+\/\?desktop=1&key=[0-9a-f]{32}$/);
+    // The work area is whatever the system reports; without a display on Linux there
+    // is none to ask, so the window is centred in the fallback of 1366 x 768.
+    const position = isWindows ? argv[10] : '--window-position=213,39';
+    assert.match(position, /^--window-position=-?\d+,-?\d+$/);
     assert.deepEqual(argv.slice(1), [
-      `--user-data-dir=${join(host.dataFolder, 'BrowserProfile')}`,
+      `--user-data-dir=${nativePath(host.home, join(host.dataFolder, 'BrowserProfile'))}`,
       '--no-first-run',
       '--no-default-browser-check',
       '--disable-background-mode',
@@ -89,8 +105,7 @@ describe('install and run', () => {
       '--disable-translate',
       '--disable-features=Translate,TranslateUI,msEdgeTranslate,msEdgeImplicitSignin,msEdgeIdentityConsistency,EdgeFirstRunExperience',
       '--window-size=940,690',
-      // No work area can be asked for here, so the window is centred in 1366 x 768.
-      '--window-position=213,39',
+      position,
     ]);
     assert.ok(statSync(join(host.dataFolder, 'BrowserProfile')).isDirectory());
   });
@@ -250,12 +265,12 @@ describe('run cycle', () => {
       const second = run(host.installed, [], { env: host.env, cwd: host.home });
       const result = await second.exited;
       assert.equal(result.code, 0);
-      assert.ok(result.ms < 2000, `took ${result.ms} ms`);
+      assert.ok(result.ms < 2000 + slack, `took ${result.ms} ms`);
       assert.equal(readFileSync(join(host.home, 'browser', 'launch.json'), 'utf8'), launchBefore);
       assert.ok(alive(host.pid));
       assert.equal((await host.api('/api/meta')).status, 200);
       const ms = await host.stop();
-      assert.ok(ms < 1500, `exit took ${ms} ms after the window closed`);
+      assert.ok(ms < 1500 + slack, `exit took ${ms} ms after the window closed`);
     } finally {
       host.kill();
       await removeHome(host.home);
@@ -275,7 +290,7 @@ describe('run cycle', () => {
       );
       await sleep(300);
       const ms = await host.stop({ timeout: 10000 });
-      assert.ok(ms >= 2500 && ms < 7000, `exit took ${ms} ms`);
+      assert.ok(ms >= 2500 && ms < 7000 + slack, `exit took ${ms} ms`);
       socket.destroy();
     } finally {
       host.kill();
@@ -305,7 +320,9 @@ describe('run cycle', () => {
     }
   });
 
-  test('without a browser the error is shown and the exit status is 0', async () => {
+  // On Windows the error is a message box that waits for the user: the Windows-only
+  // tests press its button on a virtual display.
+  test('without a browser the error is shown and the exit status is 0', { skip: isWindows }, async () => {
     const home = await makeHome();
     try {
       const f = folders(home);
