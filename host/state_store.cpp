@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <istream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -102,6 +105,63 @@ void writeSeed(const std::string& dataFile) {
   replaceKnowing(dataFile, encodeJsonIndented(parseDemoSeed()), true, ignored);
 }
 
+// File bytes in a buffer that is never zero-filled first: a large document is read
+// once, straight into it.
+struct ByteBuffer {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+
+  void grow(std::size_t wanted) {
+    auto bigger = std::unique_ptr<char[]>(new char[wanted]);
+    if (size > 0) std::memcpy(bigger.get(), data.get(), size);
+    data = std::move(bigger);
+    capacity = wanted;
+  }
+  std::string_view view() const { return std::string_view(data.get(), size); }
+};
+
+bool readFile(const std::string& path, ByteBuffer& out, std::string& error) {
+  errno = 0;
+  std::ifstream in(fsPath(path), std::ios::binary);
+  if (!in) {
+    error = "open " + path + ": " + std::generic_category().message(errno != 0 ? errno : EIO);
+    return false;
+  }
+  // The size is only a hint: the file is read to its end whatever it says.
+  std::error_code ec;
+  const auto hint = std::filesystem::file_size(fsPath(path), ec);
+  out.size = 0;
+  out.grow(ec ? 64 * 1024 : static_cast<std::size_t>(hint) + 1);
+  for (;;) {
+    if (out.size == out.capacity) out.grow(out.capacity * 2);
+    in.read(out.data.get() + out.size, static_cast<std::streamsize>(out.capacity - out.size));
+    out.size += static_cast<std::size_t>(in.gcount());
+    if (!in) break;
+  }
+  if (in.bad()) {
+    error = "read " + path + ": " + std::generic_category().message(EIO);
+    return false;
+  }
+  return true;
+}
+
+// A read-only stream over bytes it owns, for a reply the server sends in pieces.
+class OwnedBytesStream : public std::istream {
+ public:
+  explicit OwnedBytesStream(ByteBuffer bytes) : std::istream(nullptr), bytes_(std::move(bytes)) {
+    buffer_.point(bytes_.data.get(), bytes_.size);
+    rdbuf(&buffer_);
+  }
+
+ private:
+  struct Buffer : std::streambuf {
+    void point(char* begin, std::size_t size) { setg(begin, begin, begin + size); }
+  };
+  ByteBuffer bytes_;
+  Buffer buffer_;
+};
+
 // --- routes ----------------------------------------------------------------------------
 
 // Reads a save's body straight into one buffer and checks it piece by piece on the way.
@@ -145,12 +205,19 @@ http::Response getState(const Paths& paths) {
   http::Response reply;
   reply.headers.set("Cache-Control", "no-store");
   ensureState(paths.dataFile);
+  // The file is read whole and closed at once, so a load never keeps it open while a
+  // slow client takes the reply (on Windows an open file would hold up a save's rename).
+  ByteBuffer bytes;
   std::string error;
-  if (!readWholeFile(paths.dataFile, reply.body, error)) {
+  if (!readFile(paths.dataFile, bytes, error)) {
     http::setError(reply, 500, error);
     return reply;
   }
   reply.headers.set("Content-Type", "application/json; charset=utf-8");
+  // Handed over as a stream that owns the bytes: the server sends them in pieces and
+  // never needs a second copy of a document that may be 32 MiB.
+  reply.streamLength = bytes.size;
+  reply.stream = std::make_shared<OwnedBytesStream>(std::move(bytes));
   return reply;
 }
 
@@ -212,28 +279,9 @@ bool jsonWrite(const std::string& path, const boost::json::value& value, std::st
 }
 
 bool readWholeFile(const std::string& path, std::string& out, std::string& error) {
-  errno = 0;
-  std::ifstream in(fsPath(path), std::ios::binary);
-  if (!in) {
-    error = "open " + path + ": " + std::generic_category().message(errno != 0 ? errno : EIO);
-    return false;
-  }
-  // The size is only a hint: the file is read to its end whatever it says.
-  std::error_code ec;
-  const auto hint = std::filesystem::file_size(fsPath(path), ec);
-  out.resize(ec ? 64 * 1024 : static_cast<std::size_t>(hint) + 1);
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == out.size()) out.resize(out.size() * 2);
-    in.read(out.data() + filled, static_cast<std::streamsize>(out.size() - filled));
-    filled += static_cast<std::size_t>(in.gcount());
-    if (!in) break;
-  }
-  out.resize(filled);
-  if (in.bad()) {
-    error = "read " + path + ": " + std::generic_category().message(EIO);
-    return false;
-  }
+  ByteBuffer bytes;
+  if (!readFile(path, bytes, error)) return false;
+  out.assign(bytes.view());
   return true;
 }
 
@@ -265,10 +313,10 @@ void ensureState(const std::string& dataFile) {
   if (before && recordMemo().holdsRecords(*before)) return;
   // The same test as reading the file into an object and looking at the nine keys, but
   // without building the tree of a document that may be many megabytes.
-  std::string text;
+  ByteBuffer text;
   std::string error;
-  if (!readWholeFile(dataFile, text, error)) return;
-  const DocumentOutline outline = inspectDocument(text);
+  if (!readFile(dataFile, text, error)) return;
+  const DocumentOutline outline = inspectDocument(text.view());
   if (outline.isObject && !outline.hasRecords) {
     writeSeed(dataFile);
   } else if (outline.hasRecords && before && stampOf(dataFile) == before) {
