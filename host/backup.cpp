@@ -188,14 +188,13 @@ enum class Unpacked { written, skipped, failed };
 // method) or a file that cannot be created is left out; damaged data fails the whole
 // restore, since the file written would not be the file that was backed up.
 Unpacked unpackEntry(zip::ZipReader& archive, const zip::ZipEntry& entry, const std::string& target,
-                     std::string& error) {
+                     std::vector<char>& chunk, std::string& error) {
   makeFolders(parentFolder(target));
   std::string ignored;
   auto reader = archive.openEntry(entry, ignored);
   if (!reader) return Unpacked::skipped;
   platform::DurableFile file;
   if (!file.create(target, 0666, ignored)) return Unpacked::skipped;
-  std::vector<char> chunk(1 << 20);
   for (;;) {
     const std::size_t got = reader->read(chunk.data(), chunk.size(), error);
     if (got == 0) break;
@@ -274,6 +273,7 @@ RestoreResult restoreZip(const std::string& dataFolder, const std::string& dataF
   makeFolders(staging);
 
   std::string documentText;
+  std::vector<char> chunk(1 << 20);  // shared by every entry
   for (const zip::ZipEntry& entry : archive.entries()) {
     std::string name = entry.name;
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -285,7 +285,9 @@ RestoreResult restoreZip(const std::string& dataFolder, const std::string& dataF
     }
     const std::string target = stagingTarget(entry, name, staging);
     if (target.empty()) continue;
-    if (unpackEntry(archive, entry, target, result.error) == Unpacked::failed) return result;
+    if (unpackEntry(archive, entry, target, chunk, result.error) == Unpacked::failed) {
+      return result;
+    }
   }
   if (documentText.empty()) {
     result.error = "backup-এ zarto-data.json নেই";

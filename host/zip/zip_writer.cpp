@@ -292,11 +292,12 @@ bool ZipWriter::addFile(std::string_view name, const std::string& path, std::str
     return false;
   }
   if (!beginEntry(name, error)) return false;
-  std::vector<char> chunk(kFileChunk);
+  // One buffer for every file: archives of many small files are common.
+  if (!fileChunk_) fileChunk_.reset(new char[kFileChunk]);
   for (;;) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    in.read(fileChunk_.get(), static_cast<std::streamsize>(kFileChunk));
     const auto got = static_cast<std::size_t>(in.gcount());
-    if (got > 0 && !writeEntry(chunk.data(), got, error)) return false;
+    if (got > 0 && !writeEntry(fileChunk_.get(), got, error)) return false;
     if (in.eof()) break;
     if (!in) {
       error = "read " + path + ": failed";

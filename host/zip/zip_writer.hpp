@@ -64,6 +64,7 @@ class ZipWriter {
   std::uint64_t offset_ = 0;  // bytes already handed to the sink
   std::vector<CentralRecord> records_;
   std::unique_ptr<Deflater> deflater_;
+  std::unique_ptr<char[]> fileChunk_;  // read buffer of addFile
   bool entryOpen_ = false;
   bool finished_ = false;
 };
