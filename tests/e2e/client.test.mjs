@@ -520,6 +520,23 @@ describe('browser mode (?web=1)', () => {
     assert.ok(csv.text.split('\r\n')[1].startsWith('"ব্রাউজার কাজ","ক","","","5000",""'));
   });
 
+  test('narrow windows drop the visual panel; print drops the frame around the page', async () => {
+    const gate = await browser.newPage({ viewport: { width: 851, height: 690 } });
+    await gate.goto(`${host.origin}/?web=1`);
+    assert.ok(await gate.isVisible('.login-visual'));
+    await gate.setViewportSize({ width: 850, height: 690 });
+    assert.ok(!(await gate.isVisible('.login-visual')));
+    assert.ok(await gate.isVisible('#loginBtn'));
+    await gate.close();
+
+    await goTo(page, 'clients');
+    await page.emulateMedia({ media: 'print' });
+    for (const hidden of ['aside', 'header', '.toolbar']) assert.ok(!(await page.isVisible(hidden)), hidden);
+    assert.ok(await page.isVisible('#tableHost table'));
+    await page.emulateMedia({ media: 'screen' });
+    assert.ok(await page.isVisible('aside'));
+  });
+
   test('attachments live in the browser store', async () => {
     await attachmentRoundTrip(context, page, 'idb:');
   });
