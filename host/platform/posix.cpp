@@ -23,8 +23,10 @@ namespace zk::platform {
 
 namespace {
 
+// strerror_r rather than strerror: request handlers report errors from many threads.
 std::string systemError(int code) {
-  return std::strerror(code);
+  char buffer[256];
+  return ::strerror_r(code, buffer, sizeof buffer);  // the GNU form returns the text
 }
 
 std::string describe(const std::string& operation, const std::string& path, int code) {
@@ -61,9 +63,8 @@ class PosixProcess final : public Process {
   void wait() override {
     if (waited_) return;
     waited_ = true;
-    status_ = reap(pid_);
+    reap(pid_);
   }
-  int status() const { return status_; }
 
   static int reap(pid_t pid) {
     int status = 0;
@@ -76,7 +77,6 @@ class PosixProcess final : public Process {
  private:
   pid_t pid_;
   bool waited_ = false;
-  int status_ = -1;
 };
 
 std::vector<char*> argumentVector(const std::string& program,
