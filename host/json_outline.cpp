@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,16 @@ constexpr std::array<bool, 256> makeStringStops() {
   return stops;
 }
 constexpr std::array<bool, 256> kStringStops = makeStringStops();
+
+// True when one of eight bytes is a quote, a backslash or a control byte. Exact for "none
+// of them", which is what lets a whole word of a long string be skipped at once.
+bool hasStringStop(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  const auto hasZeroByte = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
+  const std::uint64_t below20 = (word - ones * 0x20) & ~word & highs;
+  return (hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\')) | below20) != 0;
+}
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -178,7 +189,7 @@ class Scanner {
     std::string name;
     if (!string(&name)) return false;
     currentKey_ = -1;
-    for (std::size_t i = 0; i < kRecordCollections.size(); ++i) {
+    for (std::size_t i = 0; i < kRecordCollections.size() && !nameSpoiled_; ++i) {
       if (name == kRecordCollections[i]) currentKey_ = static_cast<int>(i);
     }
     // A later member of the same name replaces the earlier one.
@@ -188,12 +199,14 @@ class Scanner {
 
   // Skips a string starting at the quote. With `decoded`, also collects its text as far
   // as the names compared need: escapes of ASCII characters are decoded, and anything
-  // else escaped makes the text one no name equals.
+  // else escaped marks the name as one no collection name equals.
   bool string(std::string* decoded) {
     ++p_;
     bool spoiled = false;
     for (;;) {
       const char* run = p_;
+      std::uint64_t word;
+      while (end_ - p_ >= 8 && (std::memcpy(&word, p_, 8), !hasStringStop(word))) p_ += 8;
       while (p_ < end_ && !kStringStops[static_cast<unsigned char>(*p_)]) ++p_;
       if (decoded && decoded->size() < 64) decoded->append(run, p_);
       if (p_ == end_) return false;
@@ -247,7 +260,7 @@ class Scanner {
       }
       if (decoded && plain >= 0) decoded->push_back(static_cast<char>(plain));
     }
-    if (decoded && spoiled) decoded->assign("\x01");
+    if (decoded) nameSpoiled_ = spoiled;
     return true;
   }
 
@@ -257,9 +270,10 @@ class Scanner {
 
   const char* p_;
   const char* end_;
-  std::vector<char> stack_;  // '{' or '[' for each open container
-  int currentKey_ = -1;      // record collection named by the latest top-level key
-  int watched_ = -1;         // record collection whose array is open
+  std::vector<char> stack_;   // '{' or '[' for each open container
+  int currentKey_ = -1;       // record collection named by the latest top-level key
+  int watched_ = -1;          // record collection whose array is open
+  bool nameSpoiled_ = false;  // the latest decoded name held a non-ASCII escape
   std::array<bool, kRecordCollections.size()> counts_{};
 };
 

@@ -164,9 +164,9 @@ class OwnedBytesStream : public std::istream {
 
 // --- routes ----------------------------------------------------------------------------
 
-// Reads a save's body straight into one buffer and checks it piece by piece on the way.
+// Reads a save's body straight into one buffer, then checks it.
 struct ReceivedDocument {
-  std::string bytes;
+  ByteBuffer bytes;
   std::string readError;  // the body could not be read, or was too long
   bool wellFormed = false;
   bool holdsRecords = false;
@@ -178,23 +178,23 @@ ReceivedDocument receiveDocument(http::Request& request) {
   std::uint64_t expected = 0;
   const std::string length = request.headers.get("Content-Length");
   std::from_chars(length.data(), length.data() + length.size(), expected);
-  std::string& bytes = received.bytes;
-  bytes.resize(static_cast<std::size_t>(
+  ByteBuffer& bytes = received.bytes;
+  // One byte more than announced, so that the end of the body is seen without growing.
+  bytes.grow(static_cast<std::size_t>(
       std::clamp<std::uint64_t>(expected + 1, 64 * 1024, kMaxDocumentBytes + 1)));
-  std::size_t filled = 0;
   for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+    if (bytes.size == bytes.capacity) bytes.grow(bytes.capacity * 2);
     std::string error;
-    const std::size_t n = request.body->read(bytes.data() + filled, bytes.size() - filled, error);
+    const std::size_t n =
+        request.body->read(bytes.data.get() + bytes.size, bytes.capacity - bytes.size, error);
     if (n == 0) {
       received.readError = error;
       break;
     }
-    filled += n;
+    bytes.size += n;
   }
-  bytes.resize(filled);
   if (received.readError.empty()) {
-    const DocumentOutline outline = inspectDocument(bytes);
+    const DocumentOutline outline = inspectDocument(bytes.view());
     received.wellFormed = outline.wellFormed;
     received.holdsRecords = outline.hasRecords;
   }
@@ -234,7 +234,7 @@ http::Response postState(http::Request& request, const Paths& paths) {
     return reply;
   }
   std::string error;
-  if (!replaceKnowing(paths.dataFile, received.bytes, received.holdsRecords, error)) {
+  if (!replaceKnowing(paths.dataFile, received.bytes.view(), received.holdsRecords, error)) {
     http::setError(reply, 500, error);
   }
   return reply;

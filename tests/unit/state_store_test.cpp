@@ -82,6 +82,25 @@ TEST(DocumentOutline, MalformedTexts) {
   for (const char* text : texts) EXPECT_FALSE(zk::inspectDocument(text).wellFormed) << text;
 }
 
+// Long strings are skipped a word at a time: a stop byte must be seen wherever it falls.
+TEST(DocumentOutline, StopBytesAtEveryPosition) {
+  for (std::size_t length = 1; length < 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string text(length, 'a');
+      text.replace(0, std::min<std::size_t>(3, length), std::string("দ").substr(0, length));
+      std::string control = text, escaped = text, quoted = text;
+      control[at] = '\x1f';
+      escaped.insert(at, "\\n");
+      quoted.insert(at, "\",\"");
+      EXPECT_TRUE(zk::inspectDocument("\"" + text + "\"").wellFormed) << length << " " << at;
+      EXPECT_FALSE(zk::inspectDocument("\"" + control + "\"").wellFormed) << length << " " << at;
+      EXPECT_TRUE(zk::inspectDocument("\"" + escaped + "\"").wellFormed) << length << " " << at;
+      EXPECT_TRUE(zk::inspectDocument("[\"" + quoted + "\"]").wellFormed) << length << " " << at;
+      EXPECT_FALSE(zk::inspectDocument("\"" + quoted + "\"").wellFormed) << length << " " << at;
+    }
+  }
+}
+
 TEST(DocumentOutline, WholeText) {
   for (const auto& c : outlineCases()) expectOutline(zk::inspectDocument(c.text), c, "");
 }
