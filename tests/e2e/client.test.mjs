@@ -418,6 +418,21 @@ describe('desktop mode', () => {
     await page.waitForFunction(() => document.querySelector('#langBtn').textContent === 'EN');
   });
 
+  test('a page the host does not let in says that it could not load the data', async () => {
+    const stranger = await browser.newContext();
+    try {
+      const lost = await openPage(stranger, `${host.origin}/?desktop=1`); // no run key, so no session cookie
+      await lost.waitForSelector('#toast .toast-item.bad');
+      assert.match(await lost.textContent('#loginMsg'), /^ডেটা লোড করা যায়নি: /);
+      await lost.fill('#loginMobile', '01712345678');
+      await lost.click('#loginBtn');
+      assert.ok(await lost.isVisible('#login'));
+      assert.match(await lost.textContent('#loginMsg'), /^ডেটা লোড করা যায়নি: /);
+    } finally {
+      await stranger.close();
+    }
+  });
+
   test('a save the host refuses ends in a failure message, not a success', async () => {
     await goTo(page, 'taxes');
     const before = readFileSync(host.dataFile, 'utf8');
@@ -535,6 +550,25 @@ describe('browser mode (?web=1)', () => {
     assert.ok(await page.isVisible('#tableHost table'));
     await page.emulateMedia({ media: 'screen' });
     assert.ok(await page.isVisible('aside'));
+  });
+
+  test('the service worker caches the app and serves it while offline', async () => {
+    const cached = await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      const cache = await caches.open('zarto-kelpin-v5');
+      return (await cache.keys()).map((r) => new URL(r.url).pathname).sort();
+    });
+    for (const asset of ['/', '/app.js', '/bridge.js', '/styles.css', '/manifest.webmanifest', '/icon-192.png']) {
+      assert.ok(cached.includes(asset), asset);
+    }
+    await context.setOffline(true);
+    try {
+      await page.reload();
+      await page.waitForSelector('#app:not(.hidden)');
+      assert.equal(await page.textContent('#pageTitle'), 'ড্যাশবোর্ড');
+    } finally {
+      await context.setOffline(false);
+    }
   });
 
   test('attachments live in the browser store', async () => {
