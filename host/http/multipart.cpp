@@ -484,11 +484,12 @@ FormOutcome readFilePart(std::string_view contentType, BodyReader& body, std::st
     if (!sink->finish(error)) return FormOutcome::sinkFailed;
   }
   if (!error.empty()) return FormOutcome::badForm;
-  // Read the epilogue too, so the connection can carry the next request.
+  // Read the epilogue too, so the connection can carry the next request; a body over
+  // the cap is refused even when the form itself closed within it.
   char epilogue[4096];
-  std::string ignored;
-  while (body.read(epilogue, sizeof epilogue, ignored) > 0) {
+  while (body.read(epilogue, sizeof epilogue, error) > 0) {
   }
+  if (!error.empty()) return FormOutcome::badForm;
   if (!taken) {
     error = "the form has no file part \"" + std::string(fieldName) + "\"";
     return FormOutcome::badForm;

@@ -187,6 +187,8 @@ TEST(Multipart, BadFormsAreRefusedWithAReason) {
       {"connection lost", kType, good.substr(0, 200), "cut off", "unexpected EOF"},
       {"over the cap", kType, good.substr(0, 200), "http: request body too large",
        "http: request body too large"},
+      {"over the cap in the epilogue", kType, good, "http: request body too large",
+       "http: request body too large"},
       {"no file part", kType,
        "--XyZzy\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\nt\r\n--XyZzy--\r\n",
        "no file part \"file\""},
