@@ -3,7 +3,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, readlinkSync } from 'node:fs';
 import { chmod, mkdir, mkdtemp, rm, symlink, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -143,8 +143,12 @@ describe('awkward home folders', () => {
     }
     const host = await startHost({ home });
     try {
-      // The run branch was taken by the installed copy, so the paths matched.
+      // The run branch was taken by the installed copy, so the paths matched; it was
+      // started with its one argument, from the data folder.
       assert.deepEqual(pidsOf(host.installed), [host.pid]);
+      const cmdline = readFileSync(`/proc/${host.pid}/cmdline`, 'utf8').split('\0').slice(0, -1);
+      assert.deepEqual(cmdline, [host.installed, '--installed']);
+      assert.equal(readlinkSync(`/proc/${host.pid}/cwd`), host.dataFolder);
       assert.equal(host.launch.cwd, host.dataFolder);
       for (const entry of [
         join(home, '.local', 'share', 'applications', 'zarto-kelpin.desktop'),
@@ -178,6 +182,33 @@ describe('awkward home folders', () => {
     } finally {
       await rm(link, { force: true });
       await removeHome(real);
+    }
+  });
+
+  test('a newer copy started while the host runs replaces the program and leaves the host be', async () => {
+    const host = await startHost();
+    try {
+      const launchBefore = readFileSync(join(host.home, 'browser', 'launch.json'), 'utf8');
+      // Another build: the same program with bytes appended, saved under a browser's name.
+      const newer = Buffer.concat([readFileSync(programPath), Buffer.from('\nnewer build\n')]);
+      const download = join(host.home, 'Zarto-Kelpin-Pro (1)');
+      await writeFile(download, newer, { mode: 0o755 });
+      const result = await run(download, [], { env: host.env, cwd: host.home }).exited;
+      assert.equal(result.code, 0);
+      assert.equal(result.stderr, '');
+      assert.deepEqual(readFileSync(host.installed), newer);
+      assert.ok(!existsSync(host.installed + '.new'));
+      // The copy it started found the running host's marker and went away quietly.
+      await waitFor(() => pidsOf(host.installed).length === 1, { what: 'the new copy to give up' });
+      assert.equal(readFileSync(join(host.home, 'browser', 'launch.json'), 'utf8'), launchBefore);
+      assert.equal((await host.api('/api/meta')).status, 200);
+      // Its own file is gone from under it; the download offers what is installed now.
+      const res = await fetch(host.origin + '/downloads/Zarto-Kelpin-Pro.exe');
+      assert.equal(res.status, 200);
+      assert.deepEqual(Buffer.from(await res.arrayBuffer()), newer);
+    } finally {
+      await host.stop().catch(() => host.kill());
+      await removeHome(host.home);
     }
   });
 });
