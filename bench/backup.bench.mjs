@@ -11,6 +11,7 @@ import { mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { spawnSync } from 'node:child_process';
+import { request } from 'node:http';
 
 import { startHost, removeHome } from '../tests/http/harness.mjs';
 import { now, row } from './lib.mjs';
@@ -76,6 +77,26 @@ function runTool(program, args, cwd) {
   return now() - t;
 }
 
+// A plain HTTP post of a ready-made form: the browser's upload is not what is measured,
+// so the client side is kept as thin as it can be.
+function postForm(host, path, body, boundary) {
+  return new Promise((resolve, reject) => {
+    const req = request(host.origin + path, {
+      method: 'POST',
+      headers: {
+        cookie: host.cookie,
+        'content-type': `multipart/form-data; boundary=${boundary}`,
+        'content-length': body.length,
+      },
+    }, (reply) => {
+      reply.resume();
+      reply.on('end', () => resolve(reply.statusCode));
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
 async function backupOnce(host) {
   const t = now();
   const reply = await host.api('/api/backup', { method: 'POST' });
@@ -95,23 +116,27 @@ export default async function bench() {
     let { next } = generate(host.attachments, RESTORE_PART, random);
     const small = await backupOnce(host);
     const archiveSize = statSync(small.path).size;
-    const form = new FormData();
-    form.append('file', new Blob([readFileSync(small.path)]), 'backup.zip');
+    const boundary = `zkbench${Date.now()}`;
+    const form = Buffer.concat([
+      Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="backup.zip"\r\n` +
+        'Content-Type: application/zip\r\n\r\n'),
+      readFileSync(small.path),
+      Buffer.from(`\r\n--${boundary}--\r\n`),
+    ]);
     const restoreTimes = [];
     const unzipTimes = [];
     const unzipTarget = join(scratch, 'unzipped');
     for (let i = 0; i < 3; i++) {
       const t = now();
-      const reply = await host.api('/api/restore', { method: 'POST', body: form });
-      if (reply.status !== 200) throw new Error(`restore: ${reply.status} ${await reply.text()}`);
-      await reply.arrayBuffer();
+      const status = await postForm(host, '/api/restore', form, boundary);
+      if (status !== 200) throw new Error(`restore: ${status}`);
       restoreTimes.push(now() - t);
       rmSync(unzipTarget, { recursive: true, force: true });
       unzipTimes.push(runTool('unzip', ['-q', '-o', small.path, '-d', unzipTarget]));
     }
     restoreTimes.sort((a, b) => a - b);
     unzipTimes.sort((a, b) => a - b);
-    console.log(`   restore of a ${(archiveSize / MiB).toFixed(0)} MiB archive (route, upload included)`);
+    console.log(`   restore of a ${(archiveSize / MiB).toFixed(0)} MiB archive (through the route, upload included)`);
     row('restore vs unzip -q -o (ms)', restoreTimes[1], unzipTimes[1], 'ms', 1.0);
     rmSync(unzipTarget, { recursive: true, force: true });
 
@@ -134,7 +159,7 @@ export default async function bench() {
     }
     const folderBytes = Number(spawnSync('du', ['-sb', host.attachments]).stdout.toString().split('\t')[0]);
     console.log(`   backup of a ${(folderBytes / MiB).toFixed(0)} MiB attachments folder`);
-    row('backup speed-up over zip -r -q (x)', Math.min(...anchor) / Math.min(...ours), 1, 'x', 3, 'higher');
+    row('backup vs zip -r -q (ms)', Math.min(...ours), Math.min(...anchor), 'ms', 0.33);
     row('backup archive size vs zip (MiB)', statSync(archive).size / MiB, statSync(zipArchive).size / MiB, 'MiB', 1.02);
     if (!existsSync(archive)) throw new Error('archive missing');
   } finally {
