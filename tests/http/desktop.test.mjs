@@ -36,11 +36,13 @@ describe('work area from the display', () => {
   let xvfb;
   let display;
   before(async () => {
-    display = `:${200 + (process.pid % 500)}`;
-    xvfb = spawn('Xvfb', [display, '-screen', '0', '1280x800x24', '-nolisten', 'tcp', '-noreset'], {
-      stdio: 'ignore',
+    // The server picks a free display number and writes it to descriptor 3.
+    xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp', '-noreset'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
     });
-    await waitFor(() => existsSync(`/tmp/.X11-unix/X${display.slice(1)}`), { what: 'Xvfb' });
+    let text = '';
+    xvfb.stdio[3].on('data', (d) => (text += d));
+    display = await waitFor(() => (/\d+\n/.test(text) ? `:${text.trim()}` : null), { what: 'Xvfb' });
   });
   after(() => xvfb.kill());
 
