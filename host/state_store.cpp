@@ -140,7 +140,7 @@ bool readFile(const std::string& path, ByteBuffer& out, std::string& error) {
     if (!in) break;
   }
   if (in.bad()) {
-    error = "read " + path + ": " + std::generic_category().message(EIO);
+    error = "read " + path + ": " + std::generic_category().message(errno != 0 ? errno : EIO);
     return false;
   }
   return true;

@@ -3,7 +3,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startHost, removeHome, repoRoot, waitFor, sleep } from './harness.mjs';
 import { findSeedLiteral, evaluateLiteral } from '../../tools/sync_seed.mjs';
@@ -82,6 +82,19 @@ describe('state routes', () => {
       assert.equal(text, seeded ? seedAsWritten : before, name);
       assert.equal(readFileSync(host.dataFile, 'utf8'), seeded ? seedAsWritten : before, name);
     }
+  });
+
+  test('a missing data file is seeded; one that cannot be read answers 500', async () => {
+    rmSync(host.dataFile);
+    assert.equal((await load()).text, seedAsWritten);
+    rmSync(host.dataFile);
+    mkdirSync(host.dataFile);
+    const { reply, text } = await load();
+    assert.equal(reply.status, 500);
+    assert.equal(reply.headers.get('cache-control'), 'no-store');
+    assert.match(text, /zarto-data\.json: Is a directory\n$/);
+    rmSync(host.dataFile, { recursive: true });
+    assert.equal((await load()).text, seedAsWritten);
   });
 
   test('saves are stored byte for byte; bodies that are not JSON are refused', async () => {
