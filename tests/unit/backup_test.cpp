@@ -189,6 +189,11 @@ TEST_F(Office, RestoreKeepsEveryEntryInsideTheAttachmentsFolder) {
   EXPECT_EQ(tree(attachments), expected);
   EXPECT_EQ(namesIn(data), (std::vector<std::string>{"attachments", "zarto-data.json"}));
   EXPECT_EQ(namesIn(root), std::vector<std::string>{"data"});
+
+  // An archive with no attachment entries leaves an empty attachments folder.
+  ASSERT_EQ(restore(archiveOf({{"zarto-data.json", kDocument}})).error, "");
+  EXPECT_TRUE(fs::is_directory(attachments));
+  EXPECT_TRUE(tree(attachments).empty());
 }
 
 // Every way a restore can fail leaves the document and the attachments as they were.
