@@ -1,5 +1,6 @@
 #include "state_store.hpp"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -108,6 +109,68 @@ TEST(DocumentOutline, WholeText) {
 TEST(DocumentOutline, TooDeepIsRefusedNotCrashed) {
   const std::string deep = std::string(200000, '[') + std::string(200000, ']');
   EXPECT_FALSE(zk::inspectDocument(deep).wellFormed);
+}
+
+// The outline against a full parser on many damaged variants of real documents: cut,
+// with bytes changed, dropped or doubled. Texts with \u escapes of surrogates are left
+// out: the full parser refuses unpaired ones, which the outline accepts on purpose.
+TEST(DocumentOutline, AgreesWithAFullParser) {
+  const std::string bases[] = {
+      std::string(zk::demoSeedText()),
+      R"({"clients":[],"lands":[{"a":[1,2.5e3,-0,true,false,null]}],"x":{"y":"\u00e9\n"}})",
+      R"([{"deeds":[1]},"tasks",{"":{}},[[[]]],-12.75E-2])",
+  };
+  const std::string alphabet = "{}[]\",:0123456789.-+eE \\/ntrufalsbx\x01\x80\xe0";
+  std::mt19937 random(20260916);
+  boost::json::parse_options options;
+  options.max_depth = zk::kMaxJsonDepth;
+  options.allow_invalid_utf8 = true;
+  int compared = 0, wellFormed = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = bases[random() % std::size(bases)];
+    for (int edits = 1 + random() % 3; edits > 0; --edits) {
+      const std::size_t at = random() % (text.size() + 1);
+      switch (random() % 4) {
+        case 0:
+          text.resize(at);
+          break;
+        case 1:
+          if (at < text.size()) text[at] = alphabet[random() % alphabet.size()];
+          break;
+        case 2:
+          if (at < text.size()) text.erase(at, 1);
+          break;
+        case 3:
+          text.insert(at, 1, alphabet[random() % alphabet.size()]);
+          break;
+      }
+    }
+    boost::json::error_code ec;
+    const boost::json::value value = boost::json::parse(text, ec, {}, options);
+    const auto lowered = [&] {
+      std::string l = text;
+      for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return l;
+    }();
+    if (ec && lowered.find("\\ud") != std::string::npos) continue;
+    const DocumentOutline outline = zk::inspectDocument(text);
+    ++compared;
+    ASSERT_EQ(outline.wellFormed, !ec) << text;
+    if (ec) continue;
+    ++wellFormed;
+    ASSERT_EQ(outline.isObject, value.is_object()) << text;
+    bool records = false;
+    if (value.is_object()) {
+      for (const char* key : {"clients", "lands", "records", "deeds", "mutations", "taxes", "tasks",
+                              "documents", "incomeExpense"}) {
+        const auto* member = value.as_object().if_contains(key);
+        records = records || (member && member->is_array() && !member->as_array().empty());
+      }
+    }
+    ASSERT_EQ(outline.hasRecords, records) << text;
+  }
+  EXPECT_GT(compared, 15000);
+  EXPECT_GT(wellFormed, 2000) << "too few damaged texts stayed JSON to compare outlines";
 }
 
 class DataFolder : public ::testing::Test {
