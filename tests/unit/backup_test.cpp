@@ -98,7 +98,9 @@ class Office : public ::testing::Test {
 };
 
 TEST_F(Office, BackupPacksTheDataFileThenAttachmentsInByteOrder) {
-  for (const char* name : {"b.pdf", "a.pdf", "B.pdf", "sub/c.pdf"}) {
+  // "C.pdf" rather than "B.pdf": Windows folds letter case, so b.pdf and B.pdf would be
+  // one file there. Upper case still comes first in byte order, unlike a Windows listing.
+  for (const char* name : {"b.pdf", "a.pdf", "C.pdf", "sub/c.pdf"}) {
     writeFile(attachments / name, std::string("file ") + name);
   }
   writeFile(attachments / fs::u8path(kBengaliName), "bengali");
