@@ -475,7 +475,7 @@ function fillDerived(name, values) {
 
 function openForm(name, id) {
   const def = defs[name];
-  const existing = id ? findRecord(name, id) : undefined;
+  let existing = id ? findRecord(name, id) : undefined;
   const heading = existing ? 'তথ্য সম্পাদনা' : 'নতুন ' + def.title;
   const modal = openModal('modal-card',
     `<div class="modal-head"><h3>${esc(heading)}</h3><button data-close>✕</button></div>` +
@@ -496,12 +496,19 @@ function openForm(name, id) {
       }
       fillDerived(name, values);
       const now = nowIso();
+      const action = existing ? 'সম্পাদনা' : 'নতুন';
       values.id = existing ? existing.id : uid();
       values.createdAt = existing && existing.createdAt ? existing.createdAt : now;
       values.updatedAt = now;
-      if (existing) Object.assign(existing, values);
-      else db[def.key].unshift(values);
-      await persist(existing ? 'সম্পাদনা' : 'নতুন', name, displayName(name, values), values.id);
+      if (existing) {
+        Object.assign(existing, values);
+      } else {
+        db[def.key].unshift(values);
+        // A failed save leaves the form open; pressing save again must update this
+        // record, not add a second copy of it.
+        existing = values;
+      }
+      await persist(action, name, displayName(name, values), values.id);
       modal.remove();
       render();
       toast('তথ্য সংরক্ষণ হয়েছে');

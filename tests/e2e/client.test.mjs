@@ -447,7 +447,14 @@ describe('desktop mode', () => {
     assert.ok(!(await toastTexts(page)).includes('তথ্য সংরক্ষণ হয়েছে'));
     assert.ok(await page.isVisible('#recordForm'), 'the form stays open with the typed values');
     assert.equal(readFileSync(host.dataFile, 'utf8'), before);
-    await page.click('.modal [data-close]');
+
+    // Let the page in again: the same form saves the record once, not twice.
+    await context.addCookies([{ name: 'zk_session', value: host.key, url: host.origin }]);
+    await submitForm(page);
+    await waitForToast(page, 'তথ্য সংরক্ষণ হয়েছে');
+    assert.equal(readDataFile(host).taxes.filter((t) => t.owner === 'প্রত্যাখ্যাত').length, 1);
+
+    await context.clearCookies();
 
     await page.click('#backupBtn');
     await page.waitForFunction(() => document.querySelectorAll('#toast .toast-item.bad').length >= 2);
