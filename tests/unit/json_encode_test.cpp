@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -136,6 +137,36 @@ TEST(JsonEncode, TextReadsBackToTheSameValue) {
       R"({"a":[1.5,-3,1e300,"\u2028<&>\"\\\n"],"b":{"c":{"d":[[[]]]}},"e":"দলিল"})");
   EXPECT_EQ(boost::json::parse(encodeJsonCompact(value)), value);
   EXPECT_EQ(boost::json::parse(encodeJsonIndented(value)), value);
+}
+
+// Random strings of arbitrary bytes: the text is always strict JSON (valid UTF-8, no raw
+// "<", ">", "&", U+2028, U+2029), and a string that was valid UTF-8 reads back unchanged.
+TEST(JsonEncode, ArbitraryBytesGiveStrictJson) {
+  std::mt19937 random(2028);
+  const std::string pieces[] = {
+      "a",    "<",    ">",           "&", "\"",           "\\",
+      "\n",   "\x01", "\x7f",        "দ", "\xE2\x80\xA8", "\xF0\x9F\x98\x80",
+      "\xff", "\xC3", "\xED\xA0\x80"};
+  for (int round = 0; round < 5000; ++round) {
+    std::string bytes;
+    for (int n = random() % 12; n > 0; --n) bytes += pieces[random() % std::size(pieces)];
+    boost::json::object object;
+    object[bytes] = stringValue(bytes);
+    const std::string text = encodeJsonIndented(boost::json::array{object, 1.5});
+    for (const char* raw : {"<", ">", "&", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+      ASSERT_EQ(text.find(raw), std::string::npos) << text;
+    }
+    boost::json::error_code ec;
+    const auto back = boost::json::parse(text, ec);
+    ASSERT_FALSE(ec) << text;
+    const auto& [key, value] = *back.at(0).as_object().begin();
+    ASSERT_EQ(std::string(key), std::string(value.as_string()));
+    const bool valid = bytes.find_first_of("\xff\xC3") == std::string::npos &&
+                       bytes.find("\xED\xA0") == std::string::npos;
+    if (valid) {
+      ASSERT_EQ(std::string(value.as_string()), bytes);
+    }
+  }
 }
 
 }  // namespace
