@@ -119,7 +119,7 @@ TEST_F(Office, BackupPacksTheDataFileThenAttachmentsInByteOrder) {
   std::vector<std::string> names;
   for (const auto& e : reader.entries()) names.push_back(e.name);
   const std::vector<std::string> expected = {
-      "zarto-data.json",   "attachments/B.pdf",     "attachments/a.pdf",
+      "zarto-data.json",   "attachments/C.pdf",     "attachments/a.pdf",
       "attachments/b.pdf", "attachments/sub/c.pdf", "attachments/" + kBengaliName};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(reader.entries().back().flags & zk::zip::format::kFlagUtf8, zk::zip::format::kFlagUtf8);
