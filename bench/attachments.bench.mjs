@@ -58,7 +58,7 @@ export default async function bench() {
       const t = now();
       const out = await run('curl', [
         '-sS', '-b', host.cookie, '-H', `Content-Type: multipart/form-data; boundary=${BOUNDARY}`,
-        '--data-binary', `@${formFile}`, '-w', '\n%{http_code}', `${host.origin}/api/attachment`,
+        '-X', 'POST', '-T', formFile, '-w', '\n%{http_code}', `${host.origin}/api/attachment`,
       ]);
       if (withSync) spawnSync('sync');
       const ms = now() - t;
