@@ -473,6 +473,9 @@ describe('a restart of the program', () => {
       let page = await openPage(context, host.url);
       await registerAndSignIn(page);
       await page.click('#themeBtn');
+      // The browser commits storage to disk a moment after a write; a real window
+      // stays open longer than a test does.
+      await page.waitForTimeout(1000);
       await context.close();
       const { home, port } = host;
       await host.stop();
