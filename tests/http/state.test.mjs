@@ -5,7 +5,9 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startHost, removeHome, repoRoot, waitFor, sleep } from './harness.mjs';
+import {
+  startHost, removeHome, repoRoot, waitFor, sleep, isWindows, nativePath,
+} from './harness.mjs';
 import { findSeedLiteral, evaluateLiteral } from '../../tools/sync_seed.mjs';
 
 const seedText = readFileSync(join(repoRoot, 'host', 'demo_seed.json'), 'utf8');
@@ -57,7 +59,7 @@ describe('state routes', () => {
 
   test('the first start writes the seed, indented with sorted keys, and loads return it', async () => {
     assert.equal(readFileSync(host.dataFile, 'utf8'), seedAsWritten);
-    assert.equal(statSync(host.dataFile).mode & 0o777, 0o600);
+    if (!isWindows) assert.equal(statSync(host.dataFile).mode & 0o777, 0o600);
     const { reply, text } = await load();
     assert.equal(reply.status, 200);
     assert.equal(reply.headers.get('content-type'), 'application/json; charset=utf-8');
@@ -92,7 +94,7 @@ describe('state routes', () => {
     const { reply, text } = await load();
     assert.equal(reply.status, 500);
     assert.equal(reply.headers.get('cache-control'), 'no-store');
-    assert.match(text, /zarto-data\.json: Is a directory\n$/);
+    assert.match(text, /^(open|read) .*zarto-data\.json: .+\n$/);
     rmSync(host.dataFile, { recursive: true });
     assert.equal((await load()).text, seedAsWritten);
   });
@@ -181,7 +183,11 @@ describe('state routes', () => {
     const text = await reply.text();
     assert.equal(
       text,
-      JSON.stringify({ platform: 'linux', userData: host.dataFolder, version: '5.0.0' }) + '\n',
+      JSON.stringify({
+        platform: isWindows ? 'windows' : 'linux',
+        userData: nativePath(host.home, host.dataFolder),
+        version: '5.0.0',
+      }) + '\n',
     );
   });
 
@@ -190,7 +196,7 @@ describe('state routes', () => {
     let reply = await host.api('/api/config', { method: 'POST', body: '{"a":1}' });
     assert.equal(reply.status, 204);
     assert.equal(readFileSync(configFile, 'utf8'), '{"a":1}');
-    assert.equal(statSync(configFile).mode & 0o777, 0o600);
+    if (!isWindows) assert.equal(statSync(configFile).mode & 0o777, 0o600);
     const big = Buffer.alloc(2 * 1048576);
     for (let i = 0; i < big.length; i++) big[i] = 97 + (i % 26);
     reply = await host.api('/api/config', { method: 'POST', body: big });
