@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -132,6 +134,47 @@ int runAndWait(const std::string& name, const std::vector<std::string>& args) {
   if (pid < 0) return -1;
   int status = PosixProcess::reap(pid);
   return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The primary monitor's rectangle from "xrandr --listmonitors", whose lines read
+// " 0: +*DP-1 1920/527x1080/296+0+0  DP-1" with "*" marking the primary one.
+// Nothing when xrandr is missing or no monitor is marked primary.
+std::optional<WorkArea> primaryMonitor() {
+  std::string output;
+  if (!runAndCollect("xrandr", {"--listmonitors"}, output)) return std::nullopt;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(start, end - start);
+    start = end + 1;
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string::npos) continue;
+    std::size_t nameStart = colon + 2;
+    if (line.compare(nameStart, 1, "+") == 0) ++nameStart;
+    if (line.compare(nameStart, 1, "*") != 0) continue;
+    const std::size_t geometry = line.find(' ', nameStart);
+    if (geometry == std::string::npos) continue;
+    WorkArea monitor;
+    if (std::sscanf(line.c_str() + geometry, " %d/%*dx%d/%*d+%d+%d", &monitor.width,
+                    &monitor.height, &monitor.x, &monitor.y) == 4 &&
+        monitor.width > 0 && monitor.height > 0) {
+      return monitor;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<WorkArea> intersect(const WorkArea& a, const WorkArea& b) {
+  const long long left = std::max<long long>(a.x, b.x);
+  const long long top = std::max<long long>(a.y, b.y);
+  const long long right = std::min<long long>(static_cast<long long>(a.x) + a.width,
+                                              static_cast<long long>(b.x) + b.width);
+  const long long bottom = std::min<long long>(static_cast<long long>(a.y) + a.height,
+                                               static_cast<long long>(b.y) + b.height);
+  if (right <= left || bottom <= top) return std::nullopt;
+  return WorkArea{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                  static_cast<int>(bottom - top)};
 }
 
 // Text of a desktop-entry value: the escapes of the format's string type.
@@ -323,7 +366,14 @@ std::optional<WorkArea> queryWorkArea() {
   // "_NET_WORKAREA(CARDINAL) = 0, 27, 1920, 1053[, more desktops...]"
   auto equals = output.find('=');
   if (equals == std::string::npos) return std::nullopt;
-  return parseWorkArea(output.substr(equals + 1));
+  auto area = parseWorkArea(output.substr(equals + 1));
+  if (!area) return std::nullopt;
+  // With several monitors the work area spans all of them; the window belongs in
+  // the part of it on the primary one.
+  if (auto primary = primaryMonitor()) {
+    if (auto onPrimary = intersect(*area, *primary)) return onPrimary;
+  }
+  return area;
 }
 
 void createShortcuts(const Shortcut& shortcut) {

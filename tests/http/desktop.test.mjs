@@ -53,14 +53,23 @@ describe('work area from the display', () => {
     assert.equal((await set.exited).code, 0);
   };
 
-  for (const [values, position, what] of [
+  const x = (program, args) =>
+    run(program, args, { env: { ...process.env, DISPLAY: display } }).exited.then((r) => {
+      assert.equal(r.code, 0, `${program} ${args.join(' ')}: ${r.stderr}`);
+    });
+
+  // The last case adds a primary monitor that later cases would still see.
+  for (const [values, position, what, primary] of [
     ['100,0,1820,1040,0,0,1920,1080', '540,175', 'a taskbar on the left'],
     ['0,0,0,768', '213,39', 'a width of 0 falls back to 1366 x 768'],
+    ['0,27,1280,773', '640,68', 'the part on the primary of two monitors', '*right 640/100x800/100+640+0'],
   ]) {
     test(`the window is centred in the work area: ${what}`, async () => {
-      await setWorkArea(values);
+      await x('xprop', ['-root', '-f', '_NET_WORKAREA', '32c', '-set', '_NET_WORKAREA', values]);
+      if (primary) await x('xrandr', ['--setmonitor', ...primary.split(' '), 'none']);
       const home = await makeHome();
       await symlink('/usr/bin/xprop', join(home, 'bin', 'xprop'));
+      await symlink('/usr/bin/xrandr', join(home, 'bin', 'xrandr'));
       const host = await startHost({ home, env: { DISPLAY: display } });
       try {
         assert.equal(host.launch.argv.at(-1), `--window-position=${position}`);
