@@ -8,7 +8,7 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
-import { startHost, removeHome } from './harness.mjs';
+import { startHost, removeHome, localPath, isWindows } from './harness.mjs';
 
 const toolEnv = { ...process.env, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' };
 const tool = (program, args, cwd) =>
@@ -71,10 +71,12 @@ describe('backup and restore', () => {
 
   const restore = (bytes, name) =>
     host.api('/api/restore', { method: 'POST', body: restoreForm(bytes, name) });
+  // The reply's path as this machine reaches it (the Windows build reports C:\...).
   const backup = async () => {
     const reply = await host.api('/api/backup', { method: 'POST' });
     assert.equal(reply.status, 200, await reply.clone().text());
-    return reply.json();
+    const answer = await reply.json();
+    return { ...answer, path: localPath(host.home, answer.path) };
   };
   const leftovers = () =>
     readdirSync(host.dataFolder).filter((n) => n.startsWith('restore-') || n.startsWith('attachments.previous'));
@@ -274,12 +276,13 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
   });
 });
 
-test('without a home folder, backups go under the data folder', async () => {
+const ownHome = { skip: isWindows && 'Wine always sets USERPROFILE' };
+test('without a home folder, backups go under the data folder', ownHome, async () => {
   const host = await startHost({ env: { HOME: undefined } });
   try {
     const reply = await host.api('/api/backup', { method: 'POST' });
     assert.equal(reply.status, 200);
-    const { path } = await reply.json();
+    const path = localPath(host.home, (await reply.json()).path);
     assert.equal(dirname(path), join(host.dataFolder, 'Documents', 'Zarto-Kelpin-Backups'));
     assert.ok(existsSync(path));
   } finally {
