@@ -271,6 +271,11 @@ RestoreResult restoreZip(const std::string& dataFolder, const std::string& dataF
   std::error_code ec;
   fs::remove_all(fsPath(staging), ec);
   makeFolders(staging);
+  // Files left from an earlier restore would end up among the restored attachments.
+  if (!fs::is_directory(fsPath(staging), ec) || !fs::is_empty(fsPath(staging), ec) || ec) {
+    result.error = "cannot clear the folder " + staging;
+    return result;
+  }
 
   std::string documentText;
   std::vector<char> chunk(1 << 20);  // shared by every entry
