@@ -160,9 +160,12 @@ function displayName(name, r) {
   return '';
 }
 
-async function backup() {
-  const reply = await api.backup();
-  if (reply && reply.ok) toast('ব্যাকআপ তৈরি হয়েছে: ' + reply.path);
+// The header button and the settings page share one backup at a time.
+function backup() {
+  return runBusy('backup', 'ব্যাকআপ হচ্ছে…', async () => {
+    const reply = await api.backup();
+    if (reply && reply.ok) toast('ব্যাকআপ তৈরি হয়েছে: ' + reply.path);
+  });
 }
 
 async function exportJsonData() {

@@ -568,6 +568,36 @@ describe('settings', () => {
       await context.close();
     }
   });
+
+  test('a backup in progress marks both backup buttons and cannot be started twice', async () => {
+    const { context, page } = await openApp('desktop', makeDoc({ clients: [{ id: 'c1', name: 'ক' }] }));
+    try {
+      let release;
+      const held = new Promise((r) => (release = r));
+      let backups = 0;
+      await page.route('**/api/backup', async (route) => {
+        backups++;
+        await held;
+        await route.continue();
+      });
+      await goTo(page, 'settings');
+      await page.locator('#backupBtn').click();
+      await waitFor(() => backups === 1, { what: 'the backup request' });
+      for (const selector of ['#backupBtn', '[data-backup]']) {
+        const button = page.locator(selector);
+        assert.equal(await button.isDisabled(), true, selector);
+        assert.equal(await button.textContent(), 'ব্যাকআপ হচ্ছে…', selector);
+        await button.click({ force: true });
+      }
+      release();
+      await waitToast(page, 'ব্যাকআপ তৈরি হয়েছে');
+      assert.equal(backups, 1);
+      assert.equal(await page.locator('[data-backup]').isDisabled(), false);
+      assert.equal(await page.locator('#backupBtn').textContent(), 'ব্যাকআপ');
+    } finally {
+      await context.close();
+    }
+  });
 });
 
 describe('print', () => {
