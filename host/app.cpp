@@ -71,8 +71,7 @@ std::optional<std::string> runApp(const Paths& paths) {
   rememberPort(paths, *port);
   server->start();
 
-  std::string pageAddress =
-      "http://127.0.0.1:" + std::to_string(*port) + "/?desktop=1&key=" + key;
+  std::string pageAddress = "http://127.0.0.1:" + std::to_string(*port) + "/?desktop=1&key=" + key;
   makeFolders(paths.browserProfile);
   BrowserLaunch browser = findBrowser(pageAddress, paths.browserProfile);
   if (browser.program.empty()) {

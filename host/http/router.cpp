@@ -4,7 +4,9 @@
 
 namespace zk::http {
 
-void Router::add(Route route) { routes_.push_back(std::move(route)); }
+void Router::add(Route route) {
+  routes_.push_back(std::move(route));
+}
 
 const Route* Router::find(const std::string& path) const {
   const Route* fallback = nullptr;
@@ -18,9 +20,8 @@ const Route* Router::find(const std::string& path) const {
 Response Router::dispatch(Request& request) const {
   const Route* route = find(request.path);
   if (!route) return errorReply(404, "404 page not found");
-  if (!route->methods.empty() &&
-      std::find(route->methods.begin(), route->methods.end(), request.method) ==
-          route->methods.end()) {
+  if (!route->methods.empty() && std::find(route->methods.begin(), route->methods.end(),
+                                           request.method) == route->methods.end()) {
     return emptyReply(405);
   }
   return route->handler(request);

@@ -1,6 +1,6 @@
 #include "http/server.hpp"
 
-#include <atomic>
+#include <array>
 #include <condition_variable>
 #include <ctime>
 #include <limits>
@@ -21,7 +21,8 @@ namespace bhttp = beast::http;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
-constexpr std::size_t kChunk = 64 * 1024;
+// Large pieces keep multi-megabyte documents and files moving at disk speed.
+constexpr std::size_t kChunk = 256 * 1024;
 
 // Each connection runs its own small event loop on its own thread, so that every
 // read can carry a deadline or be cancelled by the stopping server while the
@@ -34,6 +35,10 @@ struct Connection {
   bool busy = false;
   bool closeRequested = false;
 
+  // The parser reads as much as the buffer has room for; without room set aside a
+  // request body would come in a few hundred bytes at a time.
+  Connection() { buffer.reserve(kChunk); }
+
   // Runs one asynchronous operation to completion on this thread.
   template <class Start>
   error_code runOne(Start&& start) {
@@ -44,9 +49,11 @@ struct Connection {
     return result;
   }
 
-  bool writeAll(std::string_view bytes) {
+  bool writeAll(std::string_view bytes, std::string_view more = {}) {
     error_code ec;
-    asio::write(stream.socket(), asio::buffer(bytes.data(), bytes.size()), ec);
+    std::array<asio::const_buffer, 2> buffers{asio::buffer(bytes.data(), bytes.size()),
+                                              asio::buffer(more.data(), more.size())};
+    asio::write(stream.socket(), buffers, ec);
     return !ec;
   }
 };
@@ -91,8 +98,9 @@ class ConnectionBody : public BodyReader {
     auto& body = parser_.get().body();
     body.data = out;
     body.size = size;
-    error_code ec = connection_.runOne(
-        [&](auto handler) { bhttp::async_read(connection_.stream, connection_.buffer, parser_, handler); });
+    error_code ec = connection_.runOne([&](auto handler) {
+      bhttp::async_read(connection_.stream, connection_.buffer, parser_, handler);
+    });
     std::size_t got = size - body.size;
     if (ec && ec != bhttp::error::need_buffer) {
       failure_ = ec == bhttp::error::partial_message || ec == asio::error::eof
@@ -161,8 +169,8 @@ std::string canonicalUrlPath(const std::string& path) {
   }
   std::string out;
   for (const auto& part : parts) out += "/" + part;
-  bool trailing = path.size() > 1 && (path.ends_with('/') || path.ends_with("/.") ||
-                                      path.ends_with("/.."));
+  bool trailing =
+      path.size() > 1 && (path.ends_with('/') || path.ends_with("/.") || path.ends_with("/.."));
   if (out.empty() || trailing) out += "/";
   return out;
 }
@@ -185,13 +193,14 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
   void acceptNext() {
     auto connection = std::make_shared<Connection>();
-    acceptor.async_accept(connection->stream.socket(), [self = shared_from_this(),
-                                                        connection](error_code ec) {
-      if (ec == asio::error::operation_aborted || !self->acceptor.is_open()) return;
-      if (!ec) self->startConnection(connection);
-      self->waitForRoom();
-      self->acceptNext();
-    });
+    acceptor.async_accept(connection->stream.socket(),
+                          [self = shared_from_this(), connection](error_code ec) {
+                            if (ec == asio::error::operation_aborted || !self->acceptor.is_open())
+                              return;
+                            if (!ec) self->startConnection(connection);
+                            self->waitForRoom();
+                            self->acceptNext();
+                          });
   }
 
   void waitForRoom() {
@@ -262,8 +271,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     bool tooLarge = ec == bhttp::error::header_limit;
     std::string status = tooLarge ? "431 Request Header Fields Too Large" : "400 Bad Request";
     c.writeAll("HTTP/1.1 " + status +
-               "\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n\r\n" +
-               status);
+               "\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n\r\n" + status);
   }
 
   // Serves one request whose header has been read. True when the connection may be
@@ -273,7 +281,8 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     Request request;
     request.method = std::string(head.method_string());
     request.target = std::string(head.target());
-    for (const auto& field : head) request.headers.add(field.name_string(), std::string(field.value()));
+    for (const auto& field : head)
+      request.headers.add(field.name_string(), std::string(field.value()));
     bool clientKeepAlive = head.keep_alive();
     bool expectContinue = beast::iequals(head[bhttp::field::expect], "100-continue");
 
@@ -319,7 +328,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     head += "\r\n";
 
     if (!bodyAllowed || isHead) return c.writeAll(head);
-    if (!reply.stream) return c.writeAll(head + reply.body);
+    if (!reply.stream) return c.writeAll(head, reply.body);
     if (!c.writeAll(head)) return false;
     std::vector<char> chunk(kChunk);
     std::uint64_t left = length;
@@ -393,7 +402,9 @@ bool Server::listen(std::uint16_t port, std::string& error) {
   return true;
 }
 
-std::uint16_t Server::port() const { return impl_->port; }
+std::uint16_t Server::port() const {
+  return impl_->port;
+}
 
 void Server::start() {
   impl_->acceptNext();

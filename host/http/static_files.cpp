@@ -14,7 +14,9 @@ Response redirect(const Request& request, std::string location) {
   return reply;
 }
 
-Response notFound() { return errorReply(404, "404 page not found"); }
+Response notFound() {
+  return errorReply(404, "404 page not found");
+}
 
 }  // namespace
 
