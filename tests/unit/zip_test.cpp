@@ -199,6 +199,35 @@ TEST(ZipWriter, StoresWhatDoesNotCompressAndSqueezesText) {
   EXPECT_LT(archive.size(), (2 << 20) + (1 << 20));
 }
 
+// Past 65,534 entries the count no longer fits the end record: the zip64 end record and
+// its locator carry it.
+TEST(ZipWriter, ManyEntriesTakeTheZip64EndRecord) {
+  const std::size_t count = 70000;
+  std::string archive;
+  ZipWriter writer([&](const char* p, std::size_t n, std::string&) {
+    archive.append(p, n);
+    return true;
+  });
+  std::string error;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string name = "attachments/" + std::to_string(i);
+    ASSERT_TRUE(writer.beginEntry(name, error) &&
+                writer.writeEntry(name.data(), name.size(), error) && writer.endEntry(error))
+        << error;
+  }
+  ASSERT_TRUE(writer.finish(error)) << error;
+  const std::size_t endAt = archive.size() - format::kEndSize;
+  EXPECT_EQ(at16(archive, endAt + 10), 0xFFFF);
+  EXPECT_EQ(at32(archive, endAt - format::kZip64LocatorSize), format::kZip64LocatorSignature);
+
+  TempDir dir;
+  std::vector<Entry> back;
+  ASSERT_EQ(readAll(dir.file("many.zip", archive), &back), "");
+  ASSERT_EQ(back.size(), count);
+  EXPECT_EQ(back[count - 1].name, "attachments/69999");
+  EXPECT_EQ(back[count - 1].data, "attachments/69999");
+}
+
 // Byte surgery on a small archive of one stored-in-Deflate entry.
 TEST(ZipReader, RefusesDamagedArchives) {
   const std::string payload = randomBytes(200000, 3);
