@@ -1,5 +1,6 @@
 #include "http/server.hpp"
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <ctime>
@@ -320,7 +321,13 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
     std::string head = "HTTP/1.1 " + std::to_string(status) + " " +
                        std::string(bhttp::obsolete_reason(bhttp::int_to_status(status))) + "\r\n";
-    for (const auto& [name, value] : reply.headers.fields()) head += name + ": " + value + "\r\n";
+    for (const auto& [name, value] : reply.headers.fields()) {
+      // A value that came from outside (a file name, say) must not start a new header.
+      std::string safe = value;
+      std::replace_if(
+          safe.begin(), safe.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
+      head += name + ": " + safe + "\r\n";
+    }
     if (bodyAllowed && !reply.headers.has("Content-Length"))
       head += "Content-Length: " + std::to_string(length) + "\r\n";
     head += "Date: " + httpDate(std::time(nullptr)) + "\r\n";
