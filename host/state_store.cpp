@@ -122,28 +122,23 @@ struct ByteBuffer {
 };
 
 bool readFile(const std::string& path, ByteBuffer& out, std::string& error) {
-  errno = 0;
-  std::ifstream in(fsPath(path), std::ios::binary);
-  if (!in) {
-    error = "open " + path + ": " + std::generic_category().message(errno != 0 ? errno : EIO);
-    return false;
-  }
+  // Opened so that a save may replace the file while it is read (see platform).
+  platform::SharedReadFile in;
+  if (!in.open(path, error)) return false;
   // The size is only a hint: the file is read to its end whatever it says.
-  std::error_code ec;
-  const auto hint = std::filesystem::file_size(fsPath(path), ec);
+  const long long hint = in.size();
   out.size = 0;
-  out.grow(ec ? 64 * 1024 : static_cast<std::size_t>(hint) + 1);
+  out.grow(hint < 0 ? 64 * 1024 : static_cast<std::size_t>(hint) + 1);
   for (;;) {
     if (out.size == out.capacity) out.grow(out.capacity * 2);
-    in.read(out.data.get() + out.size, static_cast<std::streamsize>(out.capacity - out.size));
-    out.size += static_cast<std::size_t>(in.gcount());
-    if (!in) break;
+    std::size_t got = 0;
+    if (!in.read(out.data.get() + out.size, out.capacity - out.size, got, error)) {
+      error = "read " + path + ": " + error;
+      return false;
+    }
+    if (got == 0) return true;
+    out.size += got;
   }
-  if (in.bad()) {
-    error = "read " + path + ": " + std::generic_category().message(errno != 0 ? errno : EIO);
-    return false;
-  }
-  return true;
 }
 
 // A read-only stream over bytes it owns, for a reply the server sends in pieces.

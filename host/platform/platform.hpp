@@ -136,6 +136,26 @@ class DurableFile {
   std::intptr_t handle_ = -1;
 };
 
+// A file opened for reading that never stands in the way of a replacement: on Windows
+// it is opened sharing deletion, so a save may rename over it meanwhile, and opening
+// waits out a replacement that is in progress (a second at most).
+class SharedReadFile {
+ public:
+  SharedReadFile() = default;
+  SharedReadFile(const SharedReadFile&) = delete;
+  SharedReadFile& operator=(const SharedReadFile&) = delete;
+  ~SharedReadFile();
+
+  bool open(const std::string& path, std::string& error);
+  // Bytes read into `out`, 0 at the end of the file; false on a read error.
+  bool read(void* out, std::size_t size, std::size_t& got, std::string& error);
+  // The file's size as the open file reports it, or -1 when unknown.
+  long long size() const;
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
 // Renames `from` onto `to`, replacing it, so that a reader sees either the old or the
 // new file; then makes the rename itself durable (the folder on Linux, write-through
 // on Windows).

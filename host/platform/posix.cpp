@@ -490,6 +490,39 @@ bool secureRandom(void* out, std::size_t size) {
   return true;
 }
 
+SharedReadFile::~SharedReadFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool SharedReadFile::open(const std::string& path, std::string& error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = describe("open", path, errno);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+bool SharedReadFile::read(void* out, std::size_t size, std::size_t& got, std::string& error) {
+  for (;;) {
+    ssize_t n = ::read(static_cast<int>(handle_), out, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "read: " + systemError(errno);
+      return false;
+    }
+    got = static_cast<std::size_t>(n);
+    return true;
+  }
+}
+
+long long SharedReadFile::size() const {
+  struct stat info {};
+  if (handle_ < 0 || ::fstat(static_cast<int>(handle_), &info) != 0) return -1;
+  return static_cast<long long>(info.st_size);
+}
+
 DurableFile::~DurableFile() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }

@@ -7,6 +7,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -411,6 +412,52 @@ bool secureRandom(void* out, std::size_t size) {
     size -= chunk;
   }
   return true;
+}
+
+SharedReadFile::~SharedReadFile() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+bool SharedReadFile::open(const std::string& path, std::string& error) {
+  std::wstring name = widen(path);
+  // While a save renames over the file, opening it may briefly be refused; a load
+  // waits for the new file rather than failing.
+  using Clock = std::chrono::steady_clock;
+  const auto giveUp = Clock::now() + std::chrono::seconds(1);
+  for (;;) {
+    HANDLE file = CreateFileW(
+        name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      handle_ = reinterpret_cast<std::intptr_t>(file);
+      return true;
+    }
+    DWORD code = GetLastError();
+    bool passing = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED ||
+                   code == ERROR_DELETE_PENDING;
+    if (!passing || Clock::now() >= giveUp) {
+      error = "open " + path + ": " + errorText(code);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+bool SharedReadFile::read(void* out, std::size_t size, std::size_t& got, std::string& error) {
+  DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  DWORD done = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), out, chunk, &done, nullptr)) {
+    error = "read: " + errorText(GetLastError());
+    return false;
+  }
+  got = done;
+  return true;
+}
+
+long long SharedReadFile::size() const {
+  LARGE_INTEGER size{};
+  if (handle_ == -1 || !GetFileSizeEx(reinterpret_cast<HANDLE>(handle_), &size)) return -1;
+  return size.QuadPart;
 }
 
 DurableFile::~DurableFile() {

@@ -245,8 +245,10 @@ TEST_F(DataFolder, EnsureStateCreatesAMissingFile) {
   EXPECT_EQ(written.substr(0, 14), "{\n  \"audit\": [");
   EXPECT_NE(written.back(), '\n');
   EXPECT_FALSE(fs::exists(dataFile_ + ".tmp"));
+#ifndef _WIN32  // Windows files carry no such permission bits
   EXPECT_EQ(fs::status(dataFile_).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
 TEST_F(DataFolder, EnsureStateWithoutAFolderFailsQuietly) {
