@@ -9,8 +9,12 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   startHost, removeHome, run, environment, makeHome, folders, programPath, pidsOf, waitFor,
-  installFakeBrowser, readLaunch, alive,
+  installFakeBrowser, readLaunch, alive, isWindows,
 } from './harness.mjs';
+
+// Everything here is the Linux desktop's: the Windows build meets its own desktop in
+// windows.test.mjs.
+const linuxOnly = { skip: isWindows && 'the Windows build has its own desktop tests' };
 
 // A dialog program that records its arguments (NUL-separated) and closes at once.
 async function installRecordingDialog(home, name = 'zenity') {
@@ -32,7 +36,7 @@ function execProgram(entry) {
   return value.slice(1, -1).replace(/\\(["`$\\])/g, '$1').replace(/%%/g, '%');
 }
 
-describe('work area from the display', () => {
+describe('work area from the display', linuxOnly, () => {
   let xvfb;
   let display;
   before(async () => {
@@ -82,7 +86,7 @@ describe('work area from the display', () => {
   }
 });
 
-describe('message boxes', () => {
+describe('message boxes', linuxOnly, () => {
   test('the run error goes to the dialog program, title and text as separate arguments', async () => {
     const home = await makeHome();
     try {
@@ -146,7 +150,7 @@ describe('message boxes', () => {
   });
 });
 
-describe('awkward home folders', () => {
+describe('awkward home folders', linuxOnly, () => {
   test('a home with blanks, quotes, "$" and "%" installs, runs and gets working entries', async () => {
     const home = await mkdtemp(join(tmpdir(), `zk o'neil "x" $HOME %u\\-`));
     for (const sub of [['.local', 'share'], ['run'], ['bin'], ['browser']]) {
