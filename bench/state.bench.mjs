@@ -1,13 +1,15 @@
-// Loading and saving the database document at 1, 8 and 32 MiB, with curl as the client:
+// Loading and saving the database document at 1, 8 and 32 MiB, with one kept-alive
+// HTTP client in this process (so no program start is timed on either side):
 // GET /api/state against nginx serving the same file, and POST /api/state against the
 // floor of writing the same bytes into the data folder, flushing them and renaming them
 // into place (what any durable save has to do).
 import { spawn, spawnSync } from 'node:child_process';
 import {
-  closeSync, fsyncSync, openSync, renameSync, writeFileSync, writeSync, mkdirSync,
+  chmodSync, closeSync, fsyncSync, openSync, renameSync, writeFileSync, writeSync, mkdirSync,
 } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { createServer } from 'node:net';
+import { Agent, request } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -26,6 +28,22 @@ function run(program, args) {
     child.stdout.on('data', (d) => (out += d));
     child.stderr.on('data', (d) => (err += d));
     child.on('exit', (code) => (code === 0 ? resolve(out) : reject(new Error(`${program}: ${err}`))));
+  });
+}
+
+const agent = new Agent({ keepAlive: true, maxSockets: 1 });
+
+// One request on the kept-alive connection; the reply's body is read and dropped.
+function exchange(url, { method = 'GET', body, cookie } = {}) {
+  return new Promise((resolve, reject) => {
+    const headers = cookie ? { cookie } : {};
+    if (body) Object.assign(headers, { 'content-type': 'application/json', 'content-length': body.length });
+    const req = request(url, { method, agent, headers }, (res) => {
+      res.on('data', () => {});
+      res.on('end', () => resolve(res.statusCode));
+    });
+    req.on('error', reject);
+    req.end(body);
   });
 }
 
@@ -97,6 +115,8 @@ http { access_log off; sendfile on; tcp_nopush on;
 
 export default async function bench() {
   const scratch = await mkdtemp(join(tmpdir(), 'zk-bench-state-'));
+  // nginx's worker runs as an unprivileged user: it must be able to read the files.
+  chmodSync(scratch, 0o755);
   const root = join(scratch, 'www');
   mkdirSync(root);
   let host;
@@ -106,18 +126,14 @@ export default async function bench() {
     nginx = await startNginx(root, scratch);
     for (const size of [1 * MiB, 8 * MiB, 32 * MiB]) {
       const doc = makeDocument(size - 64);
-      const docFile = join(scratch, 'doc.json');
-      writeFileSync(docFile, doc);
       writeFileSync(join(root, 'doc.json'), doc);
 
       const post = () =>
-        run('curl', [
-          '-sS', '-o', '/dev/null', '-w', '%{http_code}', '-b', host.cookie,
-          '-H', 'Content-Type: application/json', '--data-binary', `@${docFile}`,
-          `${host.origin}/api/state`,
-        ]).then((code) => {
-          if (code !== '204') throw new Error(`save answered ${code}`);
-        });
+        exchange(`${host.origin}/api/state`, { method: 'POST', body: doc, cookie: host.cookie }).then(
+          (code) => {
+            if (code !== 204) throw new Error(`save answered ${code}`);
+          },
+        );
       const floor = () => {
         const temporary = join(host.dataFolder, 'floor.tmp');
         const fd = openSync(temporary, 'w', 0o600);
@@ -130,7 +146,9 @@ export default async function bench() {
         closeSync(folder);
       };
       const load = (url, cookie) => () =>
-        run('curl', ['-sS', '-o', '/dev/null', ...(cookie ? ['-b', cookie] : []), url]);
+        exchange(url, { cookie }).then((code) => {
+          if (code !== 200) throw new Error(`load answered ${code}`);
+        });
 
       const label = `${size / MiB} MiB`;
       const saveMs = await timed(post);

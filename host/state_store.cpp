@@ -141,22 +141,6 @@ bool readFile(const std::string& path, ByteBuffer& out, std::string& error) {
   }
 }
 
-// A read-only stream over bytes it owns, for a reply the server sends in pieces.
-class OwnedBytesStream : public std::istream {
- public:
-  explicit OwnedBytesStream(ByteBuffer bytes) : std::istream(nullptr), bytes_(std::move(bytes)) {
-    buffer_.point(bytes_.data.get(), bytes_.size);
-    rdbuf(&buffer_);
-  }
-
- private:
-  struct Buffer : std::streambuf {
-    void point(char* begin, std::size_t size) { setg(begin, begin, begin + size); }
-  };
-  ByteBuffer bytes_;
-  Buffer buffer_;
-};
-
 // --- routes ----------------------------------------------------------------------------
 
 // Reads a save's body straight into one buffer, then checks it.
@@ -200,19 +184,19 @@ http::Response getState(const Paths& paths) {
   http::Response reply;
   reply.headers.set("Cache-Control", "no-store");
   ensureState(paths.dataFile);
-  // The file is read whole and closed at once, so a load never keeps it open while a
-  // slow client takes the reply (on Windows an open file would hold up a save's rename).
-  ByteBuffer bytes;
+  // The open file is sent as it is: a save meanwhile renames a new file into place and
+  // leaves this one whole (on Windows it is opened sharing deletion, so it never holds
+  // up that rename, however slowly the client takes the reply).
+  auto file = std::make_shared<platform::SharedReadFile>();
   std::string error;
-  if (!readFile(paths.dataFile, bytes, error)) {
-    http::setError(reply, 500, error);
+  const long long size = file->open(paths.dataFile, error) ? file->size() : -1;
+  if (size < 0) {
+    http::setError(reply, 500, error.empty() ? "read " + paths.dataFile + ": size unknown" : error);
     return reply;
   }
   reply.headers.set("Content-Type", "application/json; charset=utf-8");
-  // Handed over as a stream that owns the bytes: the server sends them in pieces and
-  // never needs a second copy of a document that may be 32 MiB.
-  reply.streamLength = bytes.size;
-  reply.stream = std::make_shared<OwnedBytesStream>(std::move(bytes));
+  reply.streamLength = static_cast<std::uint64_t>(size);
+  reply.file = std::move(file);
   return reply;
 }
 

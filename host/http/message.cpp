@@ -105,6 +105,7 @@ void setError(Response& reply, int status, std::string_view message) {
   reply.headers.set("Content-Type", "text/plain; charset=utf-8");
   reply.headers.set("X-Content-Type-Options", "nosniff");
   reply.stream.reset();
+  reply.file.reset();
   reply.streamLength = 0;
   reply.body.assign(message);
   reply.body.push_back('\n');

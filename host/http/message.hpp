@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/platform.hpp"
+
 namespace zk::http {
 
 // Header fields in the order they were set; names compare without letter case.
@@ -70,6 +72,9 @@ struct Response {
   // instead of `body`; files are sent this way.
   std::shared_ptr<std::istream> stream;
   std::uint64_t streamLength = 0;
+  // Or `streamLength` bytes from an open file, which the system may send without
+  // copying them through the program.
+  std::shared_ptr<platform::SharedReadFile> file;
 };
 
 // A reply with a status and no body (204, 405, ...).

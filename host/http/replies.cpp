@@ -7,6 +7,7 @@ namespace zk::http {
 void writeJSON(Response& reply, const boost::json::value& value) {
   reply.headers.set("Content-Type", "application/json; charset=utf-8");
   reply.stream.reset();
+  reply.file.reset();
   reply.body = encodeJsonCompact(value);
   reply.body.push_back('\n');
 }

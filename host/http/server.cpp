@@ -317,7 +317,8 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     int status = reply.status;
     bool bodyAllowed = status != 204 && status != 304 && !(status >= 100 && status < 200);
     bool isHead = request.method == "HEAD";
-    std::uint64_t length = reply.stream ? reply.streamLength : reply.body.size();
+    bool streamed = reply.stream || reply.file;
+    std::uint64_t length = streamed ? reply.streamLength : reply.body.size();
 
     std::string head = "HTTP/1.1 " + std::to_string(status) + " " +
                        std::string(bhttp::obsolete_reason(bhttp::int_to_status(status))) + "\r\n";
@@ -335,14 +336,28 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     head += "\r\n";
 
     if (!bodyAllowed || isHead) return c.writeAll(head);
-    if (!reply.stream) return c.writeAll(head, reply.body);
+    if (!streamed) return c.writeAll(head, reply.body);
     if (!c.writeAll(head)) return false;
+    if (reply.file) {
+      bool unsupported = false;
+      std::string error;
+      if (reply.file->sendTo(static_cast<std::intptr_t>(c.stream.socket().native_handle()), length,
+                             unsupported, error))
+        return true;
+      if (!unsupported) return false;
+    }
     std::vector<char> chunk(kChunk);
     std::uint64_t left = length;
     while (left > 0) {
       std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
-      reply.stream->read(chunk.data(), static_cast<std::streamsize>(want));
-      std::size_t got = static_cast<std::size_t>(reply.stream->gcount());
+      std::size_t got = 0;
+      if (reply.file) {
+        std::string error;
+        if (!reply.file->read(chunk.data(), want, got, error)) return false;
+      } else {
+        reply.stream->read(chunk.data(), static_cast<std::streamsize>(want));
+        got = static_cast<std::size_t>(reply.stream->gcount());
+      }
       if (got == 0 || !c.writeAll(std::string_view(chunk.data(), got))) return false;
       left -= got;
     }

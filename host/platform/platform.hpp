@@ -151,6 +151,10 @@ class SharedReadFile {
   bool read(void* out, std::size_t size, std::size_t& got, std::string& error);
   // The file's size as the open file reports it, or -1 when unknown.
   long long size() const;
+  // Sends the next `length` bytes of the file to a connected socket (its native handle)
+  // without copying them through the program, where the system can (Linux). Returns
+  // false with `unsupported` set where it cannot; the caller then reads and writes.
+  bool sendTo(std::intptr_t socket, std::uint64_t length, bool& unsupported, std::string& error);
 
  private:
   std::intptr_t handle_ = -1;

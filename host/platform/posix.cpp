@@ -1,8 +1,10 @@
 // The platform layer on a freedesktop Linux desktop.
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -500,6 +502,13 @@ bool SharedReadFile::open(const std::string& path, std::string& error) {
     error = describe("open", path, errno);
     return false;
   }
+  // A folder opens for reading here, but holds no bytes to read.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    error = describe("read", path, EISDIR);
+    return false;
+  }
   handle_ = fd;
   return true;
 }
@@ -515,6 +524,36 @@ bool SharedReadFile::read(void* out, std::size_t size, std::size_t& got, std::st
     got = static_cast<std::size_t>(n);
     return true;
   }
+}
+
+bool SharedReadFile::sendTo(std::intptr_t socket, std::uint64_t length, bool& unsupported,
+                            std::string& error) {
+  unsupported = false;
+  const int out = static_cast<int>(socket);
+  while (length > 0) {
+    std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30));
+    ssize_t n = ::sendfile(out, static_cast<int>(handle_), nullptr, piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The server's sockets are non-blocking: wait until this one takes more.
+      pollfd ready{out, POLLOUT, 0};
+      if (::poll(&ready, 1, -1) < 0 && errno != EINTR) {
+        error = "send: " + systemError(errno);
+        return false;
+      }
+      continue;
+    }
+    if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
+      unsupported = true;
+      return false;
+    }
+    if (n <= 0) {
+      error = n == 0 ? std::string("send: the file ended early") : "send: " + systemError(errno);
+      return false;
+    }
+    length -= static_cast<std::uint64_t>(n);
+  }
+  return true;
 }
 
 long long SharedReadFile::size() const {

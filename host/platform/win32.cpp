@@ -454,6 +454,13 @@ bool SharedReadFile::read(void* out, std::size_t size, std::size_t& got, std::st
   return true;
 }
 
+bool SharedReadFile::sendTo(std::intptr_t, std::uint64_t, bool& unsupported, std::string&) {
+  // The server's reads and writes serve here; a send straight from the file would need
+  // the socket in a mode the server does not use.
+  unsupported = true;
+  return false;
+}
+
 long long SharedReadFile::size() const {
   LARGE_INTEGER size{};
   if (handle_ == -1 || !GetFileSizeEx(reinterpret_cast<HANDLE>(handle_), &size)) return -1;
