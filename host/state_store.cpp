@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <istream>
 #include <memory>
 #include <mutex>
@@ -83,21 +85,44 @@ RecordMemo& recordMemo() {
   return memo;
 }
 
-// Replaces the data file; `holdsRecords` tells the record test what the new bytes hold
-// when the caller already knows.
-bool replaceKnowing(const std::string& path, std::string_view bytes, bool holdsRecords,
-                    std::string& error) {
+enum class Replaced { done, refused, failed };
+
+// What a check of new bytes says: nothing when they must not replace the file, else
+// whether they hold records (for the record test).
+using Verdict = std::optional<bool>;
+
+// Replaces the data file with `bytes`. The check runs on a thread of its own while the
+// bytes are written and flushed to the temporary file, so checking a large document
+// costs no time of its own; bytes it refuses are never renamed into place.
+Replaced replaceChecked(const std::string& path, std::string_view bytes,
+                        const std::function<Verdict()>& check, std::string& error) {
   const std::string temporary = path + ".tmp";
   std::lock_guard<std::mutex> hold(dataFileLock());
-  recordMemo().forget(path);
+  std::future<Verdict> verdict = std::async(std::launch::async, check);
   platform::DurableFile file;
-  if (!file.create(temporary, 0600, error) || !file.write(bytes.data(), bytes.size(), error) ||
-      !file.sync(error) || !file.close(error)) {
-    return false;
+  const bool written = file.create(temporary, 0600, error) &&
+                       file.write(bytes.data(), bytes.size(), error) && file.sync(error) &&
+                       file.close(error);
+  const Verdict holdsRecords = verdict.get();
+  if (!holdsRecords) {
+    std::error_code ignored;
+    std::filesystem::remove(fsPath(temporary), ignored);
+    return Replaced::refused;
   }
-  if (!platform::replaceFile(temporary, path, error)) return false;
-  if (holdsRecords) recordMemo().remember(stampOf(path));
-  return true;
+  if (!written) return Replaced::failed;
+  recordMemo().forget(path);
+  if (!platform::replaceFile(temporary, path, error)) return Replaced::failed;
+  if (*holdsRecords) recordMemo().remember(stampOf(path));
+  return Replaced::done;
+}
+
+// Replaces the data file with bytes known to be a document; `holdsRecords` tells the
+// record test what they hold when the caller knows.
+bool replaceKnowing(const std::string& path, std::string_view bytes, bool holdsRecords,
+                    std::string& error) {
+  return replaceChecked(
+             path, bytes, [holdsRecords] { return Verdict(holdsRecords); }, error) ==
+         Replaced::done;
 }
 
 void writeSeed(const std::string& dataFile) {
@@ -143,12 +168,10 @@ bool readFile(const std::string& path, ByteBuffer& out, std::string& error) {
 
 // --- routes ----------------------------------------------------------------------------
 
-// Reads a save's body straight into one buffer, then checks it.
+// Reads a save's body straight into one buffer; it is checked while it is written.
 struct ReceivedDocument {
   ByteBuffer bytes;
   std::string readError;  // the body could not be read, or was too long
-  bool wellFormed = false;
-  bool holdsRecords = false;
 };
 
 ReceivedDocument receiveDocument(http::Request& request) {
@@ -171,11 +194,6 @@ ReceivedDocument receiveDocument(http::Request& request) {
       break;
     }
     bytes.size += n;
-  }
-  if (received.readError.empty()) {
-    const DocumentOutline outline = inspectDocument(bytes.view());
-    received.wellFormed = outline.wellFormed;
-    received.holdsRecords = outline.hasRecords;
   }
   return received;
 }
@@ -208,13 +226,21 @@ http::Response postState(http::Request& request, const Paths& paths) {
     http::setError(reply, 400, received.readError);
     return reply;
   }
-  if (!received.wellFormed) {
-    http::setError(reply, 400, "invalid json");
-    return reply;
-  }
+  const std::string_view bytes = received.bytes.view();
+  auto check = [bytes]() -> Verdict {
+    const DocumentOutline outline = inspectDocument(bytes);
+    return outline.wellFormed ? Verdict(outline.hasRecords) : std::nullopt;
+  };
   std::string error;
-  if (!replaceKnowing(paths.dataFile, received.bytes.view(), received.holdsRecords, error)) {
-    http::setError(reply, 500, error);
+  switch (replaceChecked(paths.dataFile, bytes, check, error)) {
+    case Replaced::done:
+      break;
+    case Replaced::refused:
+      http::setError(reply, 400, "invalid json");
+      break;
+    case Replaced::failed:
+      http::setError(reply, 500, error);
+      break;
   }
   return reply;
 }

@@ -42,9 +42,12 @@ struct Connection {
 
   // Runs one asynchronous operation to completion on this thread.
   template <class Start>
-  error_code runOne(Start&& start) {
+  error_code runOne(Start&& start, std::size_t* transferred = nullptr) {
     error_code result = asio::error::would_block;
-    start([&result](error_code ec, std::size_t) { result = ec; });
+    start([&result, transferred](error_code ec, std::size_t n) {
+      result = ec;
+      if (transferred) *transferred = n;
+    });
     ioc.restart();
     ioc.run();
     return result;
@@ -78,6 +81,12 @@ class ConnectionBody : public BodyReader {
                  bool expectContinue)
       : connection_(connection), parser_(std::move(header)), expectContinue_(expectContinue) {
     parser_.body_limit(std::numeric_limits<std::uint64_t>::max());
+    // A body of a declared length (the usual case) is read straight into the caller's
+    // buffer; only chunked bodies go through the parser, which copies each piece.
+    if (!parser_.is_done() && !parser_.chunked() && parser_.content_length()) {
+      direct_ = true;
+      remaining_ = *parser_.content_length();
+    }
   }
 
   void setLimit(std::uint64_t limit) override { limit_ = limit; }
@@ -87,7 +96,7 @@ class ConnectionBody : public BodyReader {
       error = failure_;
       return 0;
     }
-    if (parser_.is_done() || size == 0) return 0;
+    if (complete() || size == 0) return 0;
     if (expectContinue_) {
       // The client waits for this before it sends the body.
       expectContinue_ = false;
@@ -96,13 +105,8 @@ class ConnectionBody : public BodyReader {
     // Read one byte past the limit so that an over-long body is noticed.
     std::uint64_t allowed = limit_ - consumed_ + 1;
     if (allowed < size) size = static_cast<std::size_t>(allowed);
-    auto& body = parser_.get().body();
-    body.data = out;
-    body.size = size;
-    error_code ec = connection_.runOne([&](auto handler) {
-      bhttp::async_read(connection_.stream, connection_.buffer, parser_, handler);
-    });
-    std::size_t got = size - body.size;
+    std::size_t got = 0;
+    error_code ec = direct_ ? readDirect(out, size, got) : readParsed(out, size, got);
     if (ec && ec != bhttp::error::need_buffer) {
       failure_ = ec == bhttp::error::partial_message || ec == asio::error::eof
                      ? std::string("unexpected EOF")
@@ -123,12 +127,44 @@ class ConnectionBody : public BodyReader {
     return got;
   }
 
-  bool complete() const { return parser_.is_done(); }
+  bool complete() const { return direct_ ? remaining_ == 0 : parser_.is_done(); }
 
  private:
+  error_code readParsed(char* out, std::size_t size, std::size_t& got) {
+    auto& body = parser_.get().body();
+    body.data = out;
+    body.size = size;
+    error_code ec = connection_.runOne([&](auto handler) {
+      bhttp::async_read(connection_.stream, connection_.buffer, parser_, handler);
+    });
+    got = size - body.size;
+    return ec;
+  }
+
+  error_code readDirect(char* out, std::size_t size, std::size_t& got) {
+    if (remaining_ < size) size = static_cast<std::size_t>(remaining_);
+    auto& buffer = connection_.buffer;
+    if (buffer.size() > 0) {
+      // Body bytes that arrived together with the header.
+      got = asio::buffer_copy(asio::buffer(out, size), buffer.data());
+      buffer.consume(got);
+    } else {
+      error_code ec = connection_.runOne(
+          [&](auto handler) {
+            connection_.stream.async_read_some(asio::buffer(out, size), handler);
+          },
+          &got);
+      if (ec) return ec == asio::error::eof ? bhttp::error::partial_message : ec;
+    }
+    remaining_ -= got;
+    return {};
+  }
+
   Connection& connection_;
   bhttp::request_parser<bhttp::buffer_body> parser_;
   bool expectContinue_;
+  bool direct_ = false;
+  std::uint64_t remaining_ = 0;
   std::uint64_t limit_ = std::numeric_limits<std::uint64_t>::max() - 1;
   std::uint64_t consumed_ = 0;
   std::string failure_;
