@@ -7,10 +7,10 @@ APT_PACKAGES := cmake ninja-build g++ pkg-config libboost1.81-dev zlib1g-dev \
   googletest libgtest-dev chromium fonts-noto-core fonts-droid-fallback xvfb x11-utils x11-xserver-utils \
   zip unzip p7zip-full python3 \
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 xdotool \
-  nginx wrk curl
+  nginx wrk curl clang libclang-rt-14-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps build run test unit-test http-test e2e-test windows windows-test bench clean
+.PHONY: deps build run test unit-test http-test e2e-test windows windows-test bench fuzz clean
 
 deps:
 	@missing=$$(for p in $(APT_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -56,6 +56,10 @@ test: deps
 
 bench: deps build
 	node bench/run.mjs
+
+# Fuzzes the hand-written parsers for FUZZ_SECONDS each (default 30); fails on a crash.
+fuzz: deps
+	tests/fuzz/run.sh
 
 clean:
 	rm -rf build build-windows

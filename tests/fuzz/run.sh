@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+# into build-fuzz/ and runs each for FUZZ_SECONDS (default 30), starting from the seeds
+# in tests/fuzz/seeds/. Inputs found along the way collect in build-fuzz/corpus/; an input
+# that crashes, hangs or fails a check is saved in build-fuzz/artifacts/ and makes the
+# script exit non-zero. FUZZ_TARGETS picks some targets (names without "fuzz_").
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+
+seconds=${FUZZ_SECONDS:-30}
+targets=${FUZZ_TARGETS:-"zip_reader multipart json_outline attachment_names serve_content"}
+out=build-fuzz
+
+cmake -S tests/fuzz -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1
+cmake --build "$out" -j2 || exit 1
+
+mkdir -p "$out/artifacts"
+failed=()
+for target in $targets; do
+  corpus="$out/corpus/$target"
+  mkdir -p "$corpus"
+  echo "== fuzz_$target for ${seconds}s"
+  # New inputs go to the first folder, so the committed seeds stay as they are.
+  if "$out/fuzz_$target" "$corpus" "tests/fuzz/seeds/$target" \
+      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+      -print_final_stats=1 -artifact_prefix="$out/artifacts/${target}-" \
+      >"$out/$target.log" 2>&1; then
+    grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$out/$target.log" | tail -2
+  else
+    echo "fuzz_$target FAILED (log: $out/$target.log):"
+    grep -E 'ERROR|check failed|SUMMARY|Test unit written' "$out/$target.log" | head -5
+    failed+=("$target")
+  fi
+done
+
+if ((${#failed[@]})); then
+  echo "failing targets: ${failed[*]}"
+  exit 1
+fi
+echo "no target failed"
