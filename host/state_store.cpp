@@ -91,20 +91,18 @@ enum class Replaced { done, refused, failed };
 // whether they hold records (for the record test).
 using Verdict = std::optional<bool>;
 
-// Replaces the data file with `bytes`. The check runs on a thread of its own while the
-// bytes are written and flushed to the temporary file, so checking a large document
-// costs no time of its own; bytes it refuses are never renamed into place.
-Replaced replaceChecked(const std::string& path, std::string_view bytes,
-                        const std::function<Verdict()>& check, std::string& error) {
-  const std::string temporary = path + ".tmp";
-  std::lock_guard<std::mutex> hold(dataFileLock());
-  std::future<Verdict> verdict = std::async(std::launch::async, check);
-  platform::DurableFile file;
-  const bool written = file.create(temporary, 0600, error) &&
-                       file.write(bytes.data(), bytes.size(), error) && file.sync(error) &&
-                       file.close(error);
-  const Verdict holdsRecords = verdict.get();
-  if (!holdsRecords) {
+// Every writer of the data file shares this temporary sibling, under dataFileLock().
+std::string temporaryOf(const std::string& path) {
+  return path + ".tmp";
+}
+
+// The end of every replacement, under the data-file lock, once the temporary file is
+// written, flushed and closed: bytes the check refused are removed, others are renamed
+// into place.
+Replaced putInPlace(const std::string& path, bool written, const Verdict& verdict,
+                    std::string& error) {
+  const std::string temporary = temporaryOf(path);
+  if (!verdict) {
     std::error_code ignored;
     std::filesystem::remove(fsPath(temporary), ignored);
     return Replaced::refused;
@@ -112,7 +110,7 @@ Replaced replaceChecked(const std::string& path, std::string_view bytes,
   if (!written) return Replaced::failed;
   recordMemo().forget(path);
   if (!platform::replaceFile(temporary, path, error)) return Replaced::failed;
-  if (*holdsRecords) recordMemo().remember(stampOf(path));
+  if (*verdict) recordMemo().remember(stampOf(path));
   return Replaced::done;
 }
 
@@ -120,9 +118,12 @@ Replaced replaceChecked(const std::string& path, std::string_view bytes,
 // record test what they hold when the caller knows.
 bool replaceKnowing(const std::string& path, std::string_view bytes, bool holdsRecords,
                     std::string& error) {
-  return replaceChecked(
-             path, bytes, [holdsRecords] { return Verdict(holdsRecords); }, error) ==
-         Replaced::done;
+  std::lock_guard<std::mutex> hold(dataFileLock());
+  platform::DurableFile file;
+  const bool written = file.create(temporaryOf(path), 0600, error) &&
+                       file.write(bytes.data(), bytes.size(), error) && file.sync(error) &&
+                       file.close(error);
+  return putInPlace(path, written, Verdict(holdsRecords), error) == Replaced::done;
 }
 
 void writeSeed(const std::string& dataFile) {
@@ -168,13 +169,14 @@ bool readFile(const std::string& path, ByteBuffer& out, std::string& error) {
 
 // --- routes ----------------------------------------------------------------------------
 
-// Reads a save's body straight into one buffer; it is checked while it is written.
+// Reads a save's body straight into one buffer, handing each piece to `arrived` too.
 struct ReceivedDocument {
   ByteBuffer bytes;
   std::string readError;  // the body could not be read, or was too long
 };
 
-ReceivedDocument receiveDocument(http::Request& request) {
+ReceivedDocument receiveDocument(http::Request& request,
+                                 const std::function<void(const char*, std::size_t)>& arrived) {
   ReceivedDocument received;
   request.body->setLimit(kMaxDocumentBytes);
   std::uint64_t expected = 0;
@@ -193,6 +195,7 @@ ReceivedDocument receiveDocument(http::Request& request) {
       received.readError = error;
       break;
     }
+    arrived(bytes.data.get() + bytes.size, n);
     bytes.size += n;
   }
   return received;
@@ -221,25 +224,39 @@ http::Response getState(const Paths& paths) {
 http::Response postState(http::Request& request, const Paths& paths) {
   http::Response reply = http::emptyReply(204);
   reply.headers.set("Cache-Control", "no-store");
-  const ReceivedDocument received = receiveDocument(request);
+  // The body goes to the temporary file as it arrives, so writing it costs no time of
+  // its own; the lock is held from the first byte, since all writers share that file.
+  std::lock_guard<std::mutex> hold(dataFileLock());
+  platform::DurableFile file;
+  std::string writeError;
+  bool written = file.create(temporaryOf(paths.dataFile), 0600, writeError);
+  const ReceivedDocument received = receiveDocument(request, [&](const char* data, std::size_t n) {
+    written = written && file.write(data, n, writeError);
+  });
   if (!received.readError.empty()) {
+    std::string ignored;
+    file.close(ignored);
+    putInPlace(paths.dataFile, false, std::nullopt, ignored);
     http::setError(reply, 400, received.readError);
     return reply;
   }
+  // The check runs while the bytes are flushed; a body it refuses is never put in place.
   const std::string_view bytes = received.bytes.view();
-  auto check = [bytes]() -> Verdict {
+  std::future<Verdict> verdict = std::async(std::launch::async, [bytes]() -> Verdict {
     const DocumentOutline outline = inspectDocument(bytes);
     return outline.wellFormed ? Verdict(outline.hasRecords) : std::nullopt;
-  };
-  std::string error;
-  switch (replaceChecked(paths.dataFile, bytes, check, error)) {
+  });
+  written = written && file.sync(writeError) && file.close(writeError);
+  std::string ignored;
+  if (!written) file.close(ignored);
+  switch (putInPlace(paths.dataFile, written, verdict.get(), writeError)) {
     case Replaced::done:
       break;
     case Replaced::refused:
       http::setError(reply, 400, "invalid json");
       break;
     case Replaced::failed:
-      http::setError(reply, 500, error);
+      http::setError(reply, 500, writeError);
       break;
   }
   return reply;
