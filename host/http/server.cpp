@@ -234,7 +234,13 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
                           [self = shared_from_this(), connection](error_code ec) {
                             if (ec == asio::error::operation_aborted || !self->acceptor.is_open())
                               return;
-                            if (!ec) self->startConnection(connection);
+                            if (!ec) {
+                              // Replies go out whole as soon as they are written, the
+                              // head included, instead of waiting on the client's ack.
+                              error_code ignored;
+                              connection->stream.socket().set_option(tcp::no_delay(true), ignored);
+                              self->startConnection(connection);
+                            }
                             self->waitForRoom();
                             self->acceptNext();
                           });
