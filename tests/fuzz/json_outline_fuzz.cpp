@@ -108,7 +108,7 @@ bool hasSurrogateEscape(std::string_view text) {
   for (std::size_t at = text.find("\\u"); at != std::string_view::npos;
        at = text.find("\\u", at + 1)) {
     if (at + 3 < text.size() && (text[at + 2] | 0x20) == 'd' && text[at + 3] != '\0' &&
-        std::strchr("89abAB", text[at + 3]) != nullptr) {
+        std::strchr("89abcdefABCDEF", text[at + 3]) != nullptr) {
       return true;
     }
   }
