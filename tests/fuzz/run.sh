@@ -14,7 +14,9 @@ out=build-fuzz
 cmake -S tests/fuzz -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1
 cmake --build "$out" -j2 || exit 1
 
-mkdir -p "$out/artifacts"
+mkdir -p "$out/artifacts" "$out/tmp"
+# The ZIP target writes its archive to the temp folder; a crashed run leaves it here.
+export TMPDIR="$PWD/$out/tmp"
 failed=()
 for target in $targets; do
   corpus="$out/corpus/$target"
