@@ -9,26 +9,15 @@ import { rmSync, writeFileSync, readdirSync, openSync, writeSync, closeSync } fr
 import { mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 
 import { startHost, removeHome } from '../tests/http/harness.mjs';
-import { memoryOf, now, row } from './lib.mjs';
+import { memoryOf, now, row, runProgram as run } from './lib.mjs';
 
 const MiB = 1 << 20;
 const CAP = 64 * MiB;
 const BOUNDARY = '----zkBenchBoundary0123456789';
 const RUNS = 5;
-
-function run(program, args) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '';
-    let err = '';
-    child.stdout.on('data', (d) => (out += d));
-    child.stderr.on('data', (d) => (err += d));
-    child.on('exit', (code) => (code === 0 ? resolve(out) : reject(new Error(`${program}: ${err}`))));
-  });
-}
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 

@@ -1,5 +1,6 @@
 // Shared pieces of the benchmarks: timing, a table row with the ratio to the anchor,
 // and memory readings of a process.
+import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 
 export function now() {
@@ -38,4 +39,16 @@ export function memoryOf(pid) {
   const status = readFileSync(`/proc/${pid}/status`, 'utf8');
   const read = (key) => Number(status.match(new RegExp(`${key}:\\s+(\\d+)`))?.[1] ?? 0);
   return { rss: read('VmRSS'), hwm: read('VmHWM') };
+}
+
+// Runs a program to its end; resolves with its standard output, rejects on a non-zero exit.
+export function runProgram(program, args) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (err += d));
+    child.on('exit', (code) => (code === 0 ? resolve(out) : reject(new Error(`${program}: ${err}`))));
+  });
 }

@@ -14,22 +14,11 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { startHost, removeHome, sleep } from '../tests/http/harness.mjs';
-import { now, row } from './lib.mjs';
+import { now, row, runProgram as run } from './lib.mjs';
 
 const MiB = 1 << 20;
 const RUNS = 7;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-function run(program, args) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '';
-    let err = '';
-    child.stdout.on('data', (d) => (out += d));
-    child.stderr.on('data', (d) => (err += d));
-    child.on('exit', (code) => (code === 0 ? resolve(out) : reject(new Error(`${program}: ${err}`))));
-  });
-}
 
 const agent = new Agent({ keepAlive: true, maxSockets: 1 });
 
