@@ -1,14 +1,11 @@
 #include "state_store.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
-#include <istream>
 #include <memory>
 #include <mutex>
 #include <optional>
