@@ -50,6 +50,7 @@ windows-test: windows
 
 unit-test: build
 	ctest --preset linux
+	node --test tests/web/
 
 http-test: build
 	node --test --test-concurrency=1 tests/http/
