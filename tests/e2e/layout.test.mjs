@@ -95,6 +95,30 @@ describe('record lists at the window sizes', () => {
   }
 });
 
+describe('long values', () => {
+  test('a value wider than its column ends in an ellipsis, hovering shows it whole, the actions stay', async () => {
+    const doc = await (await host.api('/api/state')).json();
+    const name = 'মোঃ ' + 'আব্দুল করিম মিয়া '.repeat(8).trim();
+    doc.clients[0] = { ...doc.clients[0], name };
+    const saved = await host.api('/api/state', {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify(doc),
+    });
+    assert.ok(saved.ok, `saving the document: ${saved.status}`);
+    const { context, page } = await openApp({ width: 940, height: 690 });
+    try {
+      await page.click('#nav [data-nav="clients"]');
+      const cell = await page.waitForSelector(`#content tbody tr:first-child td:has-text("${name.slice(0, 20)}")`);
+      assert.equal(await cell.getAttribute('title'), name);
+      assert.ok(await cell.evaluate((td) => td.scrollWidth > td.clientWidth && getComputedStyle(td).textOverflow === 'ellipsis'));
+      for (const a of await firstRowActions(page)) assert.deepEqual(a, { text: a.text, inView: true, inFrame: true, onTop: true });
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('icon glyphs', () => {
   test('every sign on the gate, the frame, the dashboard, a list and a record view has a glyph', async () => {
     const { context, page } = await openApp({ width: 940, height: 690 });
