@@ -74,8 +74,10 @@ describe('record lists at the window sizes', () => {
     { size: { width: 940, height: 690 }, lang: 'en', light: true },
     { size: { width: 1366, height: 768 }, lang: 'bn', light: true },
     { size: { width: 1366, height: 768 }, lang: 'en', light: false },
+    // Below 850 px the frame keeps 900 px and the window scrolls sideways to show its end.
+    { size: { width: 800, height: 690 }, lang: 'bn', light: false, narrow: true },
   ];
-  for (const { size, lang, light } of cases) {
+  for (const { size, lang, light, narrow } of cases) {
     const name = `${size.width} × ${size.height}, ${lang}, ${light ? 'light' : 'dark'}`;
     test(`${name}: every action button of the first row lies whole inside the window and its frame`, async () => {
       const { context, page } = await openApp(size, { lang, light });
@@ -83,6 +85,13 @@ describe('record lists at the window sizes', () => {
         for (const key of LISTS) {
           await page.click(`#nav [data-nav="${key}"]`);
           await page.waitForSelector('#content .table-wrap tbody tr:first-child .actions-cell button');
+          if (narrow) {
+            const frameWidth = await page.evaluate(() => {
+              document.body.scrollLeft = document.body.scrollWidth;
+              return document.querySelector('#app').getBoundingClientRect().width;
+            });
+            assert.ok(frameWidth >= 900, `${key}: frame ${frameWidth} px`);
+          }
           const actions = await firstRowActions(page);
           assert.ok(actions.length >= 2, `${key}: ${actions.length} actions`);
           for (const a of actions) assert.deepEqual(a, { text: a.text, inView: true, inFrame: true, onTop: true }, key);
