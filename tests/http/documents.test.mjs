@@ -6,8 +6,8 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { once } from 'node:events';
 import { connect } from 'node:net';
-import { readFileSync, readdirSync, statSync } from 'node:fs';
-import { startHost, removeHome, localPath, waitFor } from './harness.mjs';
+import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { startHost, removeHome, localPath, waitFor, isWindows } from './harness.mjs';
 
 const MiB = 1 << 20;
 
@@ -31,7 +31,7 @@ describe('documents', () => {
   const restore = async (bytes, name) => {
     const form = new FormData();
     form.append('file', new Blob([bytes]), name);
-    const reply = await host.api("/api/restore", { method: "POST", body: form }).catch((e) => { console.log("CAUSE", e.cause); throw e; });
+    const reply = await host.api('/api/restore', { method: 'POST', body: form });
     return { status: reply.status, text: await reply.text() };
   };
 
@@ -57,7 +57,6 @@ describe('documents', () => {
       await save('{"clients":[{"id":"in between"}]}');
 
       for (const [kind, upload, name] of [['ZIP', archive, 'backup.zip'], ['JSON', bytes, 'backup.json']]) {
-        console.log("CASE", what, kind);
         const reply = await restore(upload, name);
         assert.equal(reply.status, 200, `${what}, ${kind}: ${reply.text.slice(0, 200)}`);
         assert.ok((await load()).equals(bytes), `${what}, ${kind}: the document came back changed`);
@@ -94,6 +93,25 @@ describe('documents', () => {
     assert.match(reply.text, /too large/);
     assert.equal(statSync(host.dataFile).size, big.length);
     assert.deepEqual(temporaries(), []);
+  });
+
+  // Memory of the program in KiB as the system counts it: now, and the peak since reset.
+  const memory = () => {
+    const status = readFileSync(`/proc/${host.pid}/status`, 'utf8');
+    const read = (key) => Number(status.match(new RegExp(`${key}:\\s+(\\d+)`))[1]);
+    return { now: read('VmRSS'), peak: read('VmHWM') };
+  };
+
+  test('a 32 MiB save passes through without the program holding it', { skip: isWindows && 'reads /proc' }, async () => {
+    const doc = Buffer.alloc(32 * MiB, 'x');
+    Buffer.from('{"clients":["').copy(doc);
+    Buffer.from('"]}').copy(doc, doc.length - 3);
+    assert.equal((await save(doc)).status, 204); // the connection and its buffers exist now
+    writeFileSync(`/proc/${host.pid}/clear_refs`, '5'); // the peak starts again from here
+    const idle = memory().now;
+    assert.equal((await save(doc)).status, 204);
+    const { peak } = memory();
+    assert.ok(peak - idle <= 4096, `the peak was ${peak - idle} KiB above idle`);
   });
 
   test('a body refused half-way leaves no temporary file behind', async () => {
