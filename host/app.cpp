@@ -51,6 +51,7 @@ http::Router buildRoutes(const Paths& paths) {
 }
 
 std::optional<std::string> runApp(const Paths& paths) {
+  removeLeftoverTemporaries(paths.dataFile);
   ensureState(paths.dataFile);
   makeFolders(paths.attachmentsFolder);
   auto router = std::make_shared<const http::Router>(buildRoutes(paths));

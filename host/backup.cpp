@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include <boost/json/parse.hpp>
+#include <boost/json/object.hpp>
 
 #include "attachments.hpp"
 #include "http/multipart.hpp"
@@ -148,23 +148,6 @@ bool endsWith(const std::string& text, std::string_view suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool parseDocument(const std::string& text, boost::json::object& document, std::string& error) {
-  boost::json::parse_options options;
-  options.max_depth = 1000;
-  std::error_code ec;
-  boost::json::value value = boost::json::parse(text, ec, {}, options);
-  if (ec) {
-    error = "the document is not valid JSON: " + ec.message();
-    return false;
-  }
-  if (!value.is_object()) {
-    error = "the document is not a JSON object";
-    return false;
-  }
-  document = std::move(value.as_object());
-  return true;
-}
-
 // Reads at most `limit` bytes of an entry. A longer entry is cut short; then the
 // document does not parse, unless what was cut off is white space.
 bool readEntryText(zip::ZipReader& archive, const zip::ZipEntry& entry, std::size_t limit,
@@ -283,7 +266,8 @@ RestoreResult restoreZip(const std::string& dataFolder, const std::string& dataF
     std::string name = entry.name;
     std::replace(name.begin(), name.end(), '\\', '/');
     if (name == kDataEntry) {
-      if (!readEntryText(archive, entry, kMaxDocumentEntry, documentText, result.error)) {
+      // One byte past the cap, so that a longer entry is refused for its size.
+      if (!readEntryText(archive, entry, kMaxDocumentBytes + 1, documentText, result.error)) {
         return result;
       }
       continue;
@@ -298,11 +282,11 @@ RestoreResult restoreZip(const std::string& dataFolder, const std::string& dataF
     result.error = "backup-এ zarto-data.json নেই";
     return result;
   }
-  if (!parseDocument(documentText, result.document, result.error)) return result;
+  result.error = restoredDocumentRefusal(documentText);
+  if (!result.error.empty()) return result;
   archive.close();
-  if (!swapIntoPlace(dataFolder, dataFile, attachmentsFolder, staging, documentText,
-                     result.error)) {
-    result.document = {};
+  if (swapIntoPlace(dataFolder, dataFile, attachmentsFolder, staging, documentText, result.error)) {
+    result.document = std::move(documentText);
   }
   return result;
 }
@@ -402,13 +386,17 @@ RestoreResult restoreBackup(const std::string& dataFolder, const std::string& da
   RestoreResult result;
   const std::string lowered = lowerForExtension(lastPathElement(uploadName));
   if (endsWith(lowered, ".json")) {
-    std::string text;
-    if (!readWholeFile(uploadFile, text, result.error) ||
-        !parseDocument(text, result.document, result.error)) {
+    std::error_code ec;
+    if (fs::file_size(fsPath(uploadFile), ec) > kMaxDocumentBytes && !ec) {
+      result.error = "the document is larger than 256 MiB";
       return result;
     }
+    std::string text;
+    if (!readWholeFile(uploadFile, text, result.error)) return result;
+    result.error = restoredDocumentRefusal(text);
+    if (!result.error.empty()) return result;
     std::lock_guard lock(operationMutex());
-    if (!replaceDataFile(dataFile, text, result.error)) result.document = {};
+    if (replaceDataFile(dataFile, text, result.error)) result.document = std::move(text);
     return result;
   }
   if (!endsWith(lowered, ".zip")) {
@@ -448,8 +436,7 @@ void addBackupRoutes(http::Router& router, const Paths& paths) {
                     restoreBackup(paths.dataFolder, paths.dataFile, paths.attachmentsFolder,
                                   uploadFile, fileName);
                 if (!restored.error.empty()) return http::errorReply(400, restored.error);
-                return http::jsonReply(
-                    boost::json::object{{"data", std::move(restored.document)}, {"ok", true}});
+                return restoredDocumentReply(restored.document, paths.dataFile);
               }});
 }
 

@@ -10,15 +10,11 @@
 
 #include <string>
 
-#include <boost/json/object.hpp>
-
 #include "http/router.hpp"
 #include "paths.hpp"
 
 namespace zk {
 
-// The largest data entry a backup archive may hold that is read whole (32 MiB).
-constexpr std::size_t kMaxDocumentEntry = 33554432;
 // The largest restore form (128 MiB).
 constexpr std::uint64_t kMaxRestoreForm = 134217728;
 
@@ -40,8 +36,8 @@ BackupResult createBackup(const std::string& folder, const std::string& dataFile
                           const std::string& attachmentsFolder);
 
 struct RestoreResult {
-  boost::json::object document;  // the restored document, on success
-  std::string error;             // empty on success
+  std::string document;  // the restored document's text as stored, on success
+  std::string error;     // empty on success
 };
 
 // Restores from an uploaded file already saved at `uploadFile`; `uploadName` is the

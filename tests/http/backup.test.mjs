@@ -207,12 +207,13 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     const central = wrongCrc.readUInt32LE(wrongCrc.length - 6);
     const second = central + 46 + 'zarto-data.json'.length;
     wrongCrc.writeUInt32LE((wrongCrc.readUInt32LE(second + 16) ^ 1) >>> 0, second + 16);
-    build([['zarto-data.json', ' '.repeat(33554432 - 2) + '{"clients":[{"id":"cut"}]}']]);
-    const over32MiB = readFileSync(hostile);
+    // A valid document one byte longer than the 256 MiB a document may have.
+    build([['zarto-data.json', ' '.repeat(268435457 - 26) + '{"clients":[{"id":"cut"}]}']]);
+    const over256MiB = readFileSync(hostile);
     const cases = [
       ['wrong CRC of an attachment', wrongCrc, 'b.zip', /checksum/],
       ['truncated archive', good.subarray(0, good.length - 40), 'b.zip', /ZIP/],
-      ['data entry over 32 MiB', over32MiB, 'b.zip', /JSON/],
+      ['data entry over 256 MiB', over256MiB, 'b.zip', /larger than 256 MiB/],
       ['JSON inside a .zip name', Buffer.from(DOCUMENT), 'x.zip', /ZIP/],
       ['neither JSON nor ZIP', good, 'data.txt', /^JSON বা ZIP backup দিন\n$/],
       ['JSON whose top level is an array', Buffer.from('[{"clients":[]}]'), 'Backup.JSON', /object/],
