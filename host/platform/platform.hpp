@@ -160,6 +160,15 @@ class SharedReadFile {
   std::intptr_t handle_ = -1;
 };
 
+// Makes the names inside a folder durable, so that files created or renamed in it
+// survive a power cut (fsync of the folder on Linux, a flush of its handle on
+// Windows). Best effort: a file system that cannot do it is no error.
+void syncFolder(const std::string& folder);
+
+// Bytes the running user may still write on the disk that holds `path`, or nothing
+// when the system cannot tell.
+std::optional<std::uint64_t> freeDiskSpace(const std::string& path);
+
 // Renames `from` onto `to`, replacing it, so that a reader sees either the old or the
 // new file; then makes the rename itself durable (the folder on Linux, write-through
 // on Windows).

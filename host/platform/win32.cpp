@@ -551,4 +551,21 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& er
   }
 }
 
+void syncFolder(const std::string& folder) {
+  // A folder opened for writing (backup semantics) can be flushed like a file; NTFS
+  // then writes its entries through. File systems that refuse are passed over.
+  HANDLE handle = CreateFileW(widen(folder).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  FlushFileBuffers(handle);
+  CloseHandle(handle);
+}
+
+std::optional<std::uint64_t> freeDiskSpace(const std::string& path) {
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(widen(path).c_str(), &available, nullptr, nullptr)) return std::nullopt;
+  return available.QuadPart;
+}
+
 }  // namespace zk::platform
