@@ -102,11 +102,21 @@ async function measured(host, operation) {
   return { ms, riseMiB: (memory(host.pid).hwm - idle) / 1024 };
 }
 
-async function call(host, path, init) {
-  const reply = await host.api(path, init);
-  const text = await reply.text();
-  if (reply.status !== 200) throw new Error(`${path}: ${reply.status} ${text}`);
-  return JSON.parse(text);
+// One request on a connection of its own: the generation above keeps this process busy
+// for longer than the host keeps an idle connection open.
+function call(host, path, { method = 'GET', body } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = request(host.origin + path, {
+      method, agent: false, headers: { cookie: host.cookie, 'content-type': 'application/json' },
+    }, (reply) => {
+      let text = '';
+      reply.on('data', (d) => (text += d));
+      reply.on('end', () => (reply.statusCode === 200 ? resolve(JSON.parse(text))
+        : reject(new Error(`${path}: ${reply.statusCode} ${text}`))));
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
 }
 
 // Posts the archive as a restore form, streamed from the file as a browser would.
@@ -118,6 +128,7 @@ function uploadRestore(host, archive) {
   return new Promise((resolve, reject) => {
     const req = request(host.origin + '/api/restore', {
       method: 'POST',
+      agent: false,
       headers: {
         cookie: host.cookie,
         'content-type': `multipart/form-data; boundary=${boundary}`,

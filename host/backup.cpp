@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -263,12 +265,80 @@ bool readEntryText(zip::ZipReader& archive, const zip::ZipEntry& entry, std::siz
   return true;
 }
 
-// Unpacks one attachment entry to `target` and flushes it to disk. Any failure (an
+// Flushes unpacked files to disk on a thread of its own, while the next entries are
+// unpacked: the disk writes back one file as the next is inflated, instead of the two
+// taking turns. A few files at most wait open.
+class BackgroundFlusher {
+ public:
+  BackgroundFlusher() : thread_([this] { run(); }) {}
+  ~BackgroundFlusher() {
+    std::string ignored;
+    finish(ignored);
+  }
+  BackgroundFlusher(const BackgroundFlusher&) = delete;
+  BackgroundFlusher& operator=(const BackgroundFlusher&) = delete;
+
+  void add(std::unique_ptr<platform::DurableFile> file, std::string name) {
+    std::unique_lock lock(mutex_);
+    roomLeft_.wait(lock, [this] { return queue_.size() < kMaxWaiting; });
+    queue_.push_back({std::move(file), std::move(name)});
+    work_.notify_one();
+  }
+
+  // Waits until every file handed over is on disk; false with the first failure.
+  bool finish(std::string& error) {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    work_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    if (error_.empty()) return true;
+    error = error_;
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kMaxWaiting = 16;
+  struct Pending {
+    std::unique_ptr<platform::DurableFile> file;
+    std::string name;
+  };
+
+  void run() {
+    for (;;) {
+      Pending next;
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [this] { return done_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        next = std::move(queue_.front());
+        queue_.pop_front();
+        roomLeft_.notify_one();
+      }
+      std::string error;
+      if (!next.file->sync(error) || !next.file->close(error)) {
+        std::lock_guard lock(mutex_);
+        if (error_.empty()) error_ = "cannot unpack " + next.name + ": " + error;
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_, roomLeft_;
+  std::deque<Pending> queue_;
+  bool done_ = false;
+  std::string error_;
+  std::thread thread_;
+};
+
+// Unpacks one attachment entry to `target`; the flusher puts it on disk. Any failure (an
 // unknown method, a file that cannot be created, damaged data, an entry larger than
 // it declared) fails the whole restore: a restore that silently left out a client's
 // paper would be found out only when the paper is needed.
 bool unpackEntry(zip::ZipReader& archive, const zip::ZipEntry& entry, const std::string& target,
-                 std::vector<char>& chunk, ProgressScope& progress, std::string& error) {
+                 std::vector<char>& chunk, ProgressScope& progress, BackgroundFlusher& flusher,
+                 std::string& error) {
   auto fail = [&](const std::string& reason) {
     error = "cannot unpack " + entry.name + ": " + reason;
     return false;
@@ -276,16 +346,16 @@ bool unpackEntry(zip::ZipReader& archive, const zip::ZipEntry& entry, const std:
   if (!makeFolders(parentFolder(target))) return fail("its folder cannot be created");
   auto reader = archive.openEntry(entry, error);
   if (!reader) return fail(error);
-  platform::DurableFile file;
-  if (!file.create(target, 0666, error)) return fail(error);
+  auto file = std::make_unique<platform::DurableFile>();
+  if (!file->create(target, 0666, error)) return fail(error);
   for (;;) {
     const std::size_t got = reader->read(chunk.data(), chunk.size(), error);
     if (got == 0) break;
-    if (!file.write(chunk.data(), got, error)) return fail(error);
+    if (!file->write(chunk.data(), got, error)) return fail(error);
     progress.add(got);
   }
   if (!error.empty()) return fail(error);
-  if (!file.sync(error) || !file.close(error)) return fail(error);
+  flusher.add(std::move(file), entry.name);
   return true;
 }
 
@@ -568,17 +638,19 @@ RestoreResult restoreArchive(const std::string& dataFolder, const std::string& d
   ProgressScope progress(Operation::restore, declared);
   std::string documentText;
   std::vector<char> chunk(1 << 20);  // shared by every entry
+  BackgroundFlusher flusher;
   for (const Planned& planned : plan) {
     if (planned.target.empty()) {
       if (!readEntryText(archive, *planned.entry, kMaxDocumentEntry, documentText, result.error)) {
         return result;
       }
       progress.add(documentText.size());
-    } else if (!unpackEntry(archive, *planned.entry, planned.target, chunk, progress,
+    } else if (!unpackEntry(archive, *planned.entry, planned.target, chunk, progress, flusher,
                             result.error)) {
       return result;
     }
   }
+  if (!flusher.finish(result.error)) return result;
   if (documentText.empty()) {
     result.error = "backup-এ zarto-data.json নেই";
     return result;
