@@ -150,8 +150,15 @@ class PendingArchive {
     return created_;
   }
 
+  // The disk writes the archive back as it grows, so the flush at the end is short.
   bool write(const char* data, std::size_t size, std::string& error) {
-    return file_.write(data, size, error);
+    if (!file_.write(data, size, error)) return false;
+    unflushed_ += size;
+    if (unflushed_ >= kWritebackStep) {
+      file_.startWriteback();
+      unflushed_ = 0;
+    }
+    return true;
   }
 
   bool commit(const std::string& finalPath, std::string& error) {
@@ -162,8 +169,10 @@ class PendingArchive {
   }
 
  private:
+  static constexpr std::size_t kWritebackStep = 16 << 20;
   platform::DurableFile file_;
   std::string temporary_;
+  std::size_t unflushed_ = 0;
   bool created_ = false;
   bool committed_ = false;
 };

@@ -130,6 +130,10 @@ class DurableFile {
   bool write(const void* data, std::size_t size, std::string& error);
   // Flushes the file's data to the disk (fsync / FlushFileBuffers).
   bool sync(std::string& error);
+  // Asks the system to start writing what has been written so far, without waiting,
+  // so that a later sync of a large file has little left to do (Linux; elsewhere
+  // nothing happens).
+  void startWriteback();
   bool close(std::string& error);
 
  private:

@@ -609,6 +609,10 @@ bool DurableFile::sync(std::string& error) {
   return true;
 }
 
+void DurableFile::startWriteback() {
+  if (handle_ >= 0) ::sync_file_range(static_cast<int>(handle_), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool DurableFile::close(std::string& error) {
   if (handle_ < 0) return true;
   int rc = ::close(static_cast<int>(handle_));

@@ -518,6 +518,10 @@ bool DurableFile::sync(std::string& error) {
   return true;
 }
 
+void DurableFile::startWriteback() {
+  // The cache manager writes behind on its own; there is nothing to ask for.
+}
+
 bool DurableFile::close(std::string& error) {
   if (handle_ == -1) return true;
   HANDLE file = reinterpret_cast<HANDLE>(handle_);
