@@ -265,7 +265,7 @@ describe('desktop mode', () => {
       const title = await page.textContent('.modal h3');
       assert.ok(title.startsWith(m.title + ' — '), title);
       assert.equal(await page.locator('.modal .detail-item').count(),
-        await page.evaluate((k) => defs[k].fields.length, key));
+        await page.evaluate(async (k) => (await import('./schema.js')).defs[k].fields.length, key));
       await page.click('.modal [data-edit-from-view]');
       assert.equal(await page.textContent('.modal h3'), 'তথ্য সম্পাদনা');
       await fillForm(page, { [m.edit[0]]: m.edit[1] });
@@ -281,7 +281,7 @@ describe('desktop mode', () => {
       const csv = await downloadText(page, `#content [data-export="${key}"]`);
       assert.equal(csv.name, `Zarto-${key}-${today()}.csv`);
       const lines = csv.text.split('\r\n');
-      const cols = await page.evaluate((k) => defs[k].cols, key);
+      const cols = await page.evaluate(async (k) => (await import('./schema.js')).defs[k].cols, key);
       assert.equal(lines[0], BOM + cols.map((c) => `"${c.label}"`).join(','));
       assert.equal(lines.length, 1 + data[m.collection].length);
       const quoted = (v) => `"${String(v ?? '').replaceAll('"', '""')}"`;
