@@ -244,29 +244,22 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     assert.deepEqual(tree(host.attachments), { 'keep.pdf': 'kept' });
   });
 
-  test('the form may be 128 MiB and not a byte more; other methods get 405', async () => {
-    const limit = 134217728;
+  test('a restore form is not capped at 128 MiB; other methods get 405', async () => {
+    const total = 134217728 + 1;
     const boundary = 'zkboundary';
-    const formOf = (total) => {
-      const head = `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="x.txt"\r\n` +
-        'Content-Type: application/octet-stream\r\n\r\n';
-      const tail = `\r\n--${boundary}--\r\n`;
-      const body = Buffer.alloc(total, 'a');
-      body.write(head, 0);
-      body.write(tail, total - tail.length);
-      return body;
-    };
-    const send = (total) => host.api('/api/restore', {
+    const head = `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="x.txt"\r\n` +
+      'Content-Type: application/octet-stream\r\n\r\n';
+    const tail = `\r\n--${boundary}--\r\n`;
+    const body = Buffer.alloc(total, 'a');
+    body.write(head, 0);
+    body.write(tail, total - tail.length);
+    let reply = await host.api('/api/restore', {
       method: 'POST',
       headers: { 'content-type': `multipart/form-data; boundary=${boundary}` },
-      body: formOf(total),
+      body,
     });
-    let reply = await send(limit);
     assert.equal(reply.status, 400);
     assert.equal(await reply.text(), 'JSON বা ZIP backup দিন\n', 'read whole, then refused by name');
-    reply = await send(limit + 1);
-    assert.equal(reply.status, 400);
-    assert.notEqual(await reply.text(), 'JSON বা ZIP backup দিন\n', 'one byte past the cap is refused');
     assert.deepEqual(leftovers(), []);
 
     for (const [path, method] of [['/api/backup', 'GET'], ['/api/restore', 'PUT']]) {
