@@ -40,11 +40,34 @@ function fill(folder, files) {
   }
 }
 
-function restoreForm(bytes, name) {
-  const form = new FormData();
-  form.append('note', 'ignored');
-  form.append('file', new Blob([bytes]), name);
-  return form;
+// A restore form as a browser sends it, with a text part before the file. Each goes on a
+// connection of its own: the outside tools these tests run can keep this process busy
+// for longer than the host keeps an idle connection open.
+function postRestore(host, bytes, name) {
+  const boundary = 'zkform';
+  const body = Buffer.concat([
+    Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="note"\r\n\r\nignored\r\n` +
+      `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="${name}"\r\n` +
+      'Content-Type: application/octet-stream\r\n\r\n'),
+    bytes,
+    Buffer.from(`\r\n--${boundary}--\r\n`),
+  ]);
+  return new Promise((resolve, reject) => {
+    const req = request(`${host.origin}/api/restore`, {
+      method: 'POST',
+      agent: false,
+      headers: { cookie: host.cookie, 'content-type': `multipart/form-data; boundary=${boundary}`, 'content-length': body.length },
+    }, (res) => {
+      const parts = [];
+      res.on('data', (d) => parts.push(d));
+      res.on('end', () => {
+        const text = Buffer.concat(parts).toString();
+        resolve({ status: res.statusCode, text: async () => text });
+      });
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
 }
 
 // Names, flags, methods and DOS times of an archive, as Python's zipfile sees them.
@@ -71,7 +94,7 @@ describe('backup and restore', () => {
   });
 
   const restore = (bytes, name) =>
-    host.api('/api/restore', { method: 'POST', body: restoreForm(bytes, name) });
+    postRestore(host, bytes, name);
   // The reply's path as this machine reaches it (the Windows build reports C:\...).
   const backup = async () => {
     const reply = await host.api('/api/backup', { method: 'POST' });
