@@ -9,7 +9,7 @@ import {
 import { tmpdir } from 'node:os';
 import { request } from 'node:http';
 import { basename, dirname, join } from 'node:path';
-import { startHost, removeHome, localPath, isWindows } from './harness.mjs';
+import { startHost, removeHome, localPath, isWindows, postFile } from './harness.mjs';
 
 const toolEnv = { ...process.env, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' };
 const tool = (program, args, cwd) =>
@@ -40,36 +40,6 @@ function fill(folder, files) {
   }
 }
 
-// A restore form as a browser sends it, with a text part before the file. Each goes on a
-// connection of its own: the outside tools these tests run can keep this process busy
-// for longer than the host keeps an idle connection open.
-function postRestore(host, bytes, name) {
-  const boundary = 'zkform';
-  const body = Buffer.concat([
-    Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="note"\r\n\r\nignored\r\n` +
-      `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="${name}"\r\n` +
-      'Content-Type: application/octet-stream\r\n\r\n'),
-    bytes,
-    Buffer.from(`\r\n--${boundary}--\r\n`),
-  ]);
-  return new Promise((resolve, reject) => {
-    const req = request(`${host.origin}/api/restore`, {
-      method: 'POST',
-      agent: false,
-      headers: { cookie: host.cookie, 'content-type': `multipart/form-data; boundary=${boundary}`, 'content-length': body.length },
-    }, (res) => {
-      const parts = [];
-      res.on('data', (d) => parts.push(d));
-      res.on('end', () => {
-        const text = Buffer.concat(parts).toString();
-        resolve({ status: res.statusCode, text: async () => text });
-      });
-    });
-    req.on('error', reject);
-    req.end(body);
-  });
-}
-
 // Names, flags, methods and DOS times of an archive, as Python's zipfile sees them.
 const listScript = `
 import json, sys, zipfile
@@ -94,7 +64,7 @@ describe('backup and restore', () => {
   });
 
   const restore = (bytes, name) =>
-    postRestore(host, bytes, name);
+    postFile(host, '/api/restore', bytes, name, { note: 'ignored' });
   // The reply's path as this machine reaches it (the Windows build reports C:\...).
   const backup = async () => {
     const reply = await host.api('/api/backup', { method: 'POST' });
