@@ -7,8 +7,9 @@ import {
   existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { request } from 'node:http';
 import { basename, dirname, join } from 'node:path';
-import { startHost, removeHome, localPath, isWindows } from './harness.mjs';
+import { startHost, removeHome, localPath, isWindows, postFile } from './harness.mjs';
 
 const toolEnv = { ...process.env, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' };
 const tool = (program, args, cwd) =>
@@ -39,13 +40,6 @@ function fill(folder, files) {
   }
 }
 
-function restoreForm(bytes, name) {
-  const form = new FormData();
-  form.append('note', 'ignored');
-  form.append('file', new Blob([bytes]), name);
-  return form;
-}
-
 // Names, flags, methods and DOS times of an archive, as Python's zipfile sees them.
 const listScript = `
 import json, sys, zipfile
@@ -70,7 +64,7 @@ describe('backup and restore', () => {
   });
 
   const restore = (bytes, name) =>
-    host.api('/api/restore', { method: 'POST', body: restoreForm(bytes, name) });
+    postFile(host, '/api/restore', bytes, name, { note: 'ignored' });
   // The reply's path as this machine reaches it (the Windows build reports C:\...).
   const backup = async () => {
     const reply = await host.api('/api/backup', { method: 'POST' });
@@ -253,17 +247,27 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     const body = Buffer.alloc(total, 'a');
     body.write(head, 0);
     body.write(tail, total - tail.length);
-    let reply = await host.api('/api/restore', {
-      method: 'POST',
-      headers: { 'content-type': `multipart/form-data; boundary=${boundary}` },
-      body,
+    // On a connection of its own: building the body keeps this process busy for long
+    // enough that a kept-alive connection may have been closed meanwhile.
+    const answer = await new Promise((resolve, reject) => {
+      const req = request(`${host.origin}/api/restore`, {
+        method: 'POST',
+        agent: false,
+        headers: { cookie: host.cookie, 'content-type': `multipart/form-data; boundary=${boundary}`, 'content-length': total },
+      }, (res) => {
+        let text = '';
+        res.on('data', (d) => (text += d));
+        res.on('end', () => resolve({ status: res.statusCode, text }));
+      });
+      req.on('error', reject);
+      req.end(body);
     });
-    assert.equal(reply.status, 400);
-    assert.equal(await reply.text(), 'JSON বা ZIP backup দিন\n', 'read whole, then refused by name');
+    assert.equal(answer.status, 400);
+    assert.equal(answer.text, 'JSON বা ZIP backup দিন\n', 'read whole, then refused by name');
     assert.deepEqual(leftovers(), []);
 
     for (const [path, method] of [['/api/backup', 'GET'], ['/api/restore', 'PUT']]) {
-      reply = await host.api(path, { method });
+      const reply = await host.api(path, { method });
       assert.equal(reply.status, 405, `${method} ${path}`);
       assert.equal(await reply.text(), '');
     }

@@ -9,7 +9,7 @@ import {
 import { request } from 'node:http';
 import { basename, join } from 'node:path';
 import { crc32, deflateRawSync } from 'node:zlib';
-import { startHost, removeHome, makeHome, folders, localPath, nativePath, waitFor } from './harness.mjs';
+import { startHost, removeHome, makeHome, folders, localPath, nativePath, waitFor, postFile } from './harness.mjs';
 
 const MiB = 1 << 20;
 const DOCUMENT = '{"clients":[{"id":"c1","name":"রহিম"}],"deeds":[]}';
@@ -112,28 +112,6 @@ function archiveClaiming(count) {
   return Buffer.concat([Buffer.alloc(directorySize), record]);
 }
 
-// Posts a restore form by hand: when the host answers before the whole body is sent
-// (a refusal), fetch would report only the broken pipe, not the answer.
-function uploadRestore(host, bytes, name) {
-  const head = Buffer.from(`--zk\r\nContent-Disposition: form-data; name="file"; filename="${name}"\r\n\r\n`);
-  const form = Buffer.concat([head, bytes, Buffer.from('\r\n--zk--\r\n')]);
-  return new Promise((resolve, reject) => {
-    const req = request(`${host.origin}/api/restore`, {
-      method: 'POST',
-      headers: { cookie: host.cookie, 'content-type': 'multipart/form-data; boundary=zk', 'content-length': form.length },
-    }, (reply) => {
-      const parts = [];
-      reply.on('data', (d) => parts.push(d));
-      reply.on('end', () => {
-        const text = Buffer.concat(parts).toString();
-        resolve({ status: reply.statusCode, text: async () => text });
-      });
-    });
-    req.on('error', reject);
-    req.end(form);
-  });
-}
-
 const listBackups = async (host) => {
   const reply = await host.api('/api/backups');
   assert.equal(reply.status, 200);
@@ -175,7 +153,7 @@ describe('restores from the backup folder', () => {
     const wanted = listing(host.attachments);
 
     const restores = {
-      upload: () => uploadRestore(host, readFileSync(archive), 'office.zip'),
+      upload: () => postFile(host, '/api/restore', readFileSync(archive), 'office.zip'),
       'by name': () => restoreByName(host, { name: basename(archive) }),
     };
     for (const [how, restore] of Object.entries(restores)) {
@@ -265,7 +243,7 @@ describe('restores from the backup folder', () => {
       const bytes = Buffer.isBuffer(entries) ? entries : zipOf(entries);
       writeFileSync(join(folder, 'Zarto-Kelpin-Backup-20200101-000000.zip'), bytes);
       for (const [how, restore] of [
-        ['upload', () => uploadRestore(host, bytes, 'b.zip')],
+        ['upload', () => postFile(host, '/api/restore', bytes, 'b.zip')],
         ['by name', () => restoreByName(host, { name: 'Zarto-Kelpin-Backup-20200101-000000.zip' })],
       ]) {
         fill(host.attachments, { 'keep.pdf': 'kept' });
