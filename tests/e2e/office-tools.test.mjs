@@ -36,7 +36,7 @@ async function openWith(change = () => {}) {
     headers: { 'content-type': 'application/json' },
     body: JSON.stringify(doc),
   });
-  assert.equal(saved.status, 200);
+  assert.ok(saved.ok, `saving the document: ${saved.status}`);
   const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, acceptDownloads: true });
   await context.addInitScript((s) => sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(s)), SESSION);
   const page = await context.newPage();
@@ -228,7 +228,7 @@ describe('receipts, amounts in words and Bengali dates', () => {
       assert.match(await page.textContent('#todayBengali'), /^[০-৯]+ \S+ [০-৯]{4}$/);
       await page.click('#nav [data-nav="deeds"]');
       await page.click('#content [data-view="deeds"][data-id="demo-deed-1"]');
-      const notes = await texts(page, '.modal .detail-note');
+      const notes = await texts(page, '.modal .detail-item .detail-note');
       assert.deepEqual(notes, ['৩০ ভাদ্র ১৪৩৩', 'বারো লক্ষ টাকা মাত্র']);
       assert.equal(await page.textContent('.modal .detail-total .words'), 'ঊনষাট হাজার টাকা মাত্র');
       await page.click('.modal [data-close]');
@@ -244,7 +244,7 @@ describe('receipts, amounts in words and Bengali dates', () => {
       assert.equal(await page.textContent('#todayBengali'), '');
       await page.click('#nav [data-nav="deeds"]');
       await page.click('#content [data-view="deeds"][data-id="demo-deed-1"]');
-      assert.deepEqual(await texts(page, '.modal .detail-note'), ['বারো লক্ষ টাকা মাত্র']);
+      assert.deepEqual(await texts(page, '.modal .detail-item .detail-note'), ['বারো লক্ষ টাকা মাত্র']);
     } finally {
       await context.close();
     }
