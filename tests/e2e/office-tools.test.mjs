@@ -180,6 +180,13 @@ describe('receipts, amounts in words and Bengali dates', () => {
       // Only income entries offer a receipt.
       assert.deepEqual(await page.$$eval('#content [data-receipt]', (bs) => bs.map((b) => b.dataset.receipt)),
         ['demo-account-1', 'demo-account-2']);
+      // A number that could not be saved is taken back: no receipt, and the next try gets it.
+      await page.route('**/api/state', (route) =>
+        route.request().method() === 'POST' ? route.fulfill({ status: 500, body: 'disk full' }) : route.continue());
+      await page.click('#content [data-receipt="demo-account-1"]');
+      await page.waitForSelector('#toast .toast-item.bad:has-text("disk full")');
+      assert.equal(await page.$$eval('.receipt', (r) => r.length), 0);
+      await page.unroute('**/api/state');
       await page.click('#content [data-receipt="demo-account-1"]');
       await page.waitForSelector('.receipt');
       assert.equal(await page.textContent('.receipt-no'), 'R-0001');

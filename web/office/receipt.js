@@ -20,9 +20,11 @@ async function numberEntry(entry) {
   try {
     await persist('রসিদ', 'accounts', entry.receiptNo, entry.id);
   } catch (err) {
+    // Saving puts a fresh settings object in the document: take the number back there.
     delete entry.receiptNo;
-    if (before === undefined) delete settings[OPTION_KEYS.receiptNext];
-    else settings[OPTION_KEYS.receiptNext] = before;
+    const now = state.db.settings;
+    if (before === undefined) delete now[OPTION_KEYS.receiptNext];
+    else now[OPTION_KEYS.receiptNext] = before;
     throw err;
   }
 }
