@@ -4,7 +4,7 @@
 // to show.
 import { join } from 'node:path';
 import { removeHome, repoRoot, startHost } from '../http/harness.mjs';
-import { launchBrowser } from './helpers.mjs';
+import { launchBrowser, openSignedIn, storeDocument } from './helpers.mjs';
 
 function localDay(days) {
   const d = new Date();
@@ -21,20 +21,8 @@ try {
   doc.tasks[0].dueDate = localDay(-2);
   doc.tasks[1].dueDate = localDay(9);
   doc.tasks[1].status = 'চলমান';
-  const saved = await host.api('/api/state', {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify(doc),
-  });
-  if (!saved.ok) throw new Error(`saving the document: ${saved.status}`);
-
-  const context = await browser.newContext({ viewport: { width: 940, height: 690 } });
-  await context.addInitScript(() =>
-    sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify({ mobile: '01711000000', name: 'রহিম উদ্দিন' }))
-  );
-  const page = await context.newPage();
-  await page.goto(host.url);
-  await page.waitForSelector('#content .dashboard-heading');
+  await storeDocument(host, doc);
+  const { context, page } = await openSignedIn(browser, host);
   const shot = async (name) => {
     await page.mouse.move(930, 680);
     await page.evaluate(() => document.querySelectorAll('#toast .toast-item').forEach((t) => t.remove()));

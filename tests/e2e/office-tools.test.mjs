@@ -3,9 +3,8 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHost, removeHome } from '../http/harness.mjs';
-import { downloadText, launchBrowser, readDataFile, waitForToast } from './helpers.mjs';
+import { downloadText, launchBrowser, openSignedIn, readDataFile, storeDocument, waitForToast } from './helpers.mjs';
 
-const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
 const INCOME = 'আয়';
 const EXPENSE = 'ব্যয়';
 
@@ -31,21 +30,8 @@ after(async () => {
 async function openWith(change = () => {}) {
   const doc = structuredClone(seed);
   change(doc);
-  const saved = await host.api('/api/state', {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify(doc),
-  });
-  assert.ok(saved.ok, `saving the document: ${saved.status}`);
-  const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, acceptDownloads: true });
-  await context.addInitScript((s) => sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(s)), SESSION);
-  const page = await context.newPage();
-  page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e.message));
-  page.on('dialog', (d) => d.accept());
-  await page.goto(host.url);
-  await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
-  return { context, page };
+  await storeDocument(host, doc);
+  return openSignedIn(browser, host, { viewport: { width: 1100, height: 800 }, acceptDownloads: true });
 }
 
 const texts = (page, selector) => page.$$eval(selector, (els) => els.map((e) => e.textContent.trim()));
