@@ -1,6 +1,7 @@
 // The record modules: each one's list with its filter, the form that adds and edits a
 // record, the detail view, deleting and the CSV export.
 import { $, api, dateFmt, displayName, esc, listCell, money, nowIso, num, persist, render, run, state, toast, uid } from './shell.js';
+import { detailExtras, detailNote, rowButtons, viewButtons, wireForm, wireView } from './office/record-addons.js';
 import { defs, MONEY_FIELDS } from './schema.js';
 
 function statusBadge(v) {
@@ -63,6 +64,7 @@ function recordTable(name, def, rows) {
         `<button class="small ghost" data-view${ref}>দেখুন</button>` +
         `<button class="small" data-edit${ref}>এডিট</button>` +
         `<button class="small danger" data-delete${ref}>মুছুন</button>` +
+        rowButtons(name, r) +
         '</div></td></tr>';
     })
     .join('');
@@ -130,6 +132,7 @@ function openForm(name, id) {
     if (e.target === modal) modal.remove();
   });
   const form = modal.querySelector('form');
+  wireForm(name, form);
   form.addEventListener('submit', (e) => {
     e.preventDefault();
     run(async () => {
@@ -166,13 +169,14 @@ function viewRecord(name, id) {
   const items = def.fields
     .map((fd) => {
       const value = MONEY_FIELDS.includes(fd.name) ? money(r[fd.name]) : esc(r[fd.name]) || '—';
-      return `<div class="detail-item${fd.full ? ' full' : ''}"><small>${esc(fd.label)}</small><b>${value}</b></div>`;
+      return `<div class="detail-item${fd.full ? ' full' : ''}"><small>${esc(fd.label)}</small><b>${value}</b>` +
+        `${detailNote(name, fd, r)}</div>`;
     })
     .join('');
   const modal = openModal('modal-card wide',
     `<div class="modal-head"><h3>${esc(def.title)} — ${esc(displayName(name, r))}</h3><button data-close>✕</button></div>` +
-    `<div class="detail-grid">${items}</div>` +
-    '<div class="modal-actions"><button class="ghost" data-print>প্রিন্ট</button>' +
+    `<div class="detail-grid">${items}</div>${detailExtras(name, r)}` +
+    `<div class="modal-actions">${viewButtons(name, r)}<button class="ghost" data-print>প্রিন্ট</button>` +
     '<button data-edit-from-view>এডিট</button></div>');
   modal.querySelector('[data-close]').addEventListener('click', () => modal.remove());
   modal.querySelector('[data-print]').addEventListener('click', () => window.print());
@@ -180,6 +184,7 @@ function viewRecord(name, id) {
     modal.remove();
     openForm(name, id);
   });
+  wireView(modal, name, r);
 }
 
 async function deleteRecord(name, id) {

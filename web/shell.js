@@ -1,5 +1,7 @@
 // The shell every page builds on: the shared state, texts, formatting, toasts, the busy
 // guard for long operations, saving, and navigation between pages.
+import { formatBengaliDate } from './lib/bengali-calendar.js';
+import { showsBengaliDate } from './office/options.js';
 
 export const api = window.zartoAPI;
 
@@ -29,6 +31,7 @@ export const TEXT = {
   calculator: ['খরচ ক্যালকুলেটর', 'Cost Calculator'],
   reports: ['রিপোর্ট', 'Reports'],
   settings: ['সেটিংস', 'Settings'],
+  ledger: ['গ্রাহকের সব তথ্য', 'Client ledger'],
 };
 
 export const modules = [
@@ -285,6 +288,7 @@ export function fillToday() {
     month: 'long',
     year: 'numeric',
   });
+  $('#todayBengali').textContent = showsBengaliDate(state.db && state.db.settings) ? formatBengaliDate(new Date(), state.lang) : '';
 }
 
 export function applyTheme() {

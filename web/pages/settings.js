@@ -1,5 +1,6 @@
-// The settings page: the office's details, backup and restore, the backup folder with its
-// automatic backups (desktop mode), and the demo data.
+// The settings page: the office's details, the office tools' settings, backup and restore,
+// the backup folder with its automatic backups (desktop mode), and the demo data.
+import { saveToolSettings, toolSettingsPanel } from '../office/tool-settings.js';
 import {
   $, api, backup, esc, exportJsonData, isBusy, markBusy, pageLocale, persist, render, runBusy, showFailure, state,
   toast,
@@ -30,6 +31,7 @@ function settings() {
     '<div class="panel settings-section"><h3>অফিস তথ্য</h3>' +
     `<div class="form-grid">${OFFICE_FIELDS.map(officeControl).join('')}</div>` +
     '<div class="modal-actions"><button data-save-office>অফিস সেটিংস সংরক্ষণ</button></div></div>' +
+    toolSettingsPanel() +
     '<div class="grid2"><div class="panel"><h3>ব্যাকআপ ও ডেটা</h3><div class="quick-grid">' +
     '<button data-backup data-busy="backup">ব্যাকআপ তৈরি</button>' +
     '<button class="ghost" data-restore data-busy="restore">ব্যাকআপ রিস্টোর</button>' +
@@ -151,6 +153,7 @@ export const page = {
   render: settings,
   actions: {
     saveOffice: () => saveOffice(),
+    saveTools: () => saveToolSettings(),
     backup: () => backupAndList(),
     restore: () => restore(),
     restoreNamed: (d) => restoreNamed(d.restoreNamed),
