@@ -1,5 +1,7 @@
 // The settings page: the office's details, backup and restore, and the demo data.
-import { $, api, backup, esc, exportJsonData, isBusy, markBusy, persist, render, runBusy, state, toast } from '../shell.js';
+import {
+  $, api, backup, esc, exportJsonData, holdEdits, isBusy, markBusy, persist, releaseEdits, render, runBusy, state, toast,
+} from '../shell.js';
 
 // Label, control id, settings key and kind of control of the office form.
 const OFFICE_FIELDS = [
@@ -31,7 +33,7 @@ function settings() {
     '<button class="ghost" data-restore data-busy="restore">ব্যাকআপ রিস্টোর</button>' +
     '<button class="ghost" data-export-json>সব ডেটা JSON</button>' +
     '<button class="ghost" data-open-data>লোকাল ডেটা ফোল্ডার</button>' +
-    '<button class="danger" data-reset-demo data-busy="reset">৩টি করে ডেমো ডেটা পুনরায় বসান</button>' +
+    '<button class="danger" data-reset-demo data-busy="reset">৩টি করে ডেমো ডেটা পুনরায় বসান</button>' +
     `</div><p class="muted">লোকাল ডেটা: ${esc(state.meta && state.meta.userData)}</p>` +
     '<p class="muted">ডেমো রিসেট করলে বর্তমান লোকাল ব্যবসার ডেটা প্রতিস্থাপিত হবে। আগে ব্যাকআপ নিন।</p></div></div>';
   markBusy($('#content'));
@@ -41,19 +43,25 @@ async function saveOffice() {
   // A number control without a readable number gives the empty text, stored as it is.
   for (const [, id, key] of OFFICE_FIELDS) state.db.settings[key] = $('#' + id).value;
   await persist('সেটিংস', 'settings', 'অফিস সেটিংস', '');
-  toast('অফিস সেটিংস সংরক্ষণ হয়েছে');
+  toast('অফিস সেটিংস সংরক্ষণ হয়েছে');
 }
 
 // Restore and reset take over the whole document that the host or the bridge hands back
-// (already stored there, with its own audit list), so nothing is saved again here.
+// (already stored there, with its own audit list), so nothing is saved again here. From
+// the moment the new document is on its way until it is shown, edits are held: one made
+// meanwhile would be dropped when the reply replaces the document.
 async function replaceDocument(slot, label, question, call, done) {
   if (isBusy(slot) || !confirm(question)) return;
   await runBusy(slot, label, async () => {
-    const reply = await call();
-    if (!reply || reply.ok !== true) return; // no file chosen
-    state.db = reply.data;
-    render();
-    toast(done);
+    try {
+      const reply = await call(() => holdEdits(label));
+      if (!reply || reply.ok !== true) return; // no file chosen
+      state.db = reply.data;
+      render();
+      toast(done);
+    } finally {
+      releaseEdits();
+    }
   });
 }
 
@@ -61,9 +69,9 @@ async function restore() {
   await replaceDocument(
     'restore',
     'রিস্টোর হচ্ছে…',
-    'বর্তমান ডেটা ব্যাকআপ ফাইলের ডেটা দিয়ে প্রতিস্থাপন করবেন?',
-    () => api.restoreDialog(),
-    'ব্যাকআপ রিস্টোর হয়েছে'
+    'বর্তমান ডেটা ব্যাকআপ ফাইলের ডেটা দিয়ে প্রতিস্থাপন করবেন?',
+    (hold) => api.restoreDialog({ beforeUpload: hold }),
+    'ব্যাকআপ রিস্টোর হয়েছে'
   );
 }
 
@@ -71,9 +79,12 @@ async function resetDemo() {
   await replaceDocument(
     'reset',
     'ডেমো ডেটা বসানো হচ্ছে…',
-    'বর্তমান লোকাল ডেটা সরিয়ে প্রতিটি মডিউলে ৩টি করে ডেমো ডেটা বসাবেন?',
-    () => api.resetDemo(),
-    'ডেমো ডেটা পুনরায় বসানো হয়েছে'
+    'বর্তমান লোকাল ডেটা সরিয়ে প্রতিটি মডিউলে ৩টি করে ডেমো ডেটা বসাবেন?',
+    async (hold) => {
+      await hold();
+      return api.resetDemo();
+    },
+    'ডেমো ডেটা পুনরায় বসানো হয়েছে'
   );
 }
 
