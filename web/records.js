@@ -1,8 +1,8 @@
 // The record modules: each one's list with its filter, the form that adds and edits a
 // record, the detail view, deleting and the CSV export.
 import {
-  $, api, dateFmt, displayName, esc, hasText, isRecord, money, nowIso, num, persist, recordsOf, render, run, sameText,
-  searchKey, state, toast, uid,
+  $, api, dateFmt, displayName, esc, hasText, isRecord, listCell, money, nowIso, num, persist, recordsOf, render, run,
+  sameText, searchKey, state, toast, uid,
 } from './shell.js';
 import { defs, MONEY_FIELDS } from './schema.js';
 
@@ -14,13 +14,17 @@ function statusBadge(v) {
   return `<span class="badge ${cls}">${esc(text) || '—'}</span>`;
 }
 
-function fmtCell(v, fmt, key) {
+// What a list cell says: amounts and dates formatted, a missing value as a dash.
+function cellText(v, fmt, key) {
   if (fmt === 'money') return money(v);
   const k = String(key || '');
-  if (k.toLowerCase().includes('date') || k.includes('তারিখ')) return esc(dateFmt(v));
-  if (k === 'status') return statusBadge(v);
-  const text = esc(v);
+  if (k.toLowerCase().includes('date') || k.includes('তারিখ')) return dateFmt(v);
+  const text = v === undefined || v === null ? '' : String(v);
   return text === '' ? '—' : text;
+}
+
+function fmtCell(v, fmt, key) {
+  return key === 'status' && fmt !== 'money' ? statusBadge(v) : esc(cellText(v, fmt, key));
 }
 
 // A record is listed when its JSON text holds the query, so field names, ids and
@@ -54,7 +58,9 @@ function recordTable(name, def, rows) {
   const head = def.cols.map((c) => `<th>${esc(c.label)}</th>`).join('') + '<th>অ্যাকশন</th>';
   const body = rows
     .map((r) => {
-      const cells = def.cols.map((c) => `<td>${fmtCell(r[c.key], c.fmt, c.key)}</td>`).join('');
+      const cells = def.cols
+        .map((c) => listCell(cellText(r[c.key], c.fmt, c.key), fmtCell(r[c.key], c.fmt, c.key)))
+        .join('');
       const ref = `="${esc(name)}" data-id="${esc(r.id)}"`;
       return `<tr>${cells}<td><div class="actions-cell">` +
         `<button class="small ghost" data-view${ref}>দেখুন</button>` +

@@ -63,6 +63,11 @@ export function esc(v) {
   return String(v).replace(/[&<>"']/g, (c) => ESCAPES[c]);
 }
 
+// A list cell that its column may cut short: hovering shows the whole text.
+export function listCell(text, html = esc(text)) {
+  return `<td title="${esc(text)}">${html}</td>`;
+}
+
 export function uid() {
   return Date.now().toString(36) + Math.random().toString(36).slice(2, 8);
 }

@@ -1,7 +1,7 @@
 // The documents page: scanned papers and files stored beside the records.
 import {
-  $, api, dateFmt, esc, isRecord, markBusy, nowIso, persist, recordsOf, render, run, runBusy, searchKey, state, toast,
-  uid,
+  $, api, dateFmt, esc, isRecord, listCell, markBusy, nowIso, persist, recordsOf, render, run, runBusy, searchKey, state,
+  toast, uid,
 } from '../shell.js';
 import { orDash } from '../office.js';
 
@@ -10,7 +10,8 @@ function docRows(list) {
   const rows = list
     .map(
       (d) =>
-        `<tr><td>${esc(d.title)}</td><td>${orDash(d.client)}</td><td>${orDash(d.type)}</td><td>${orDash(d.fileName)}</td>` +
+        `<tr>${listCell(d.title)}${listCell(d.client, orDash(d.client))}${listCell(d.type, orDash(d.type))}` +
+        listCell(d.fileName, orDash(d.fileName)) +
         `<td>${esc(dateFmt(String(d.createdAt || '').slice(0, 10)))}</td>` +
         `<td><div class="actions-cell"><button class="small ghost" data-open-doc="${esc(d.id)}">খুলুন</button>` +
         `<button class="small danger" data-delete-doc="${esc(d.id)}">মুছুন</button></div></td></tr>`
