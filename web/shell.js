@@ -182,7 +182,7 @@ async function startSave() {
   } catch (err) {
     waiting.reject(err);
   }
-  // Still in the same turn as the settling above: whoever waited sees the next save running.
+  // Before anyone waiting on this save resumes, so that they find the following one running.
   saves.running = null;
   if (saves.next) startSave();
 }
