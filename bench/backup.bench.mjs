@@ -32,7 +32,7 @@ export function prng(seed) {
 }
 
 const words = (
-  'দলিল খতিয়ান দাগ মৌজা নামজারি খাজনা রসিদ জমি মালিক ক্রেতা বিক্রেতা সাক্ষী ' +
+  'দলিল খতিয়ান দাগ মৌজা নামজারি খাজনা রসিদ জমি মালিক ক্রেতা বিক্রেতা সাক্ষী ' +
   'deed khatian dag mouza mutation receipt land owner buyer seller witness plot ' +
   'RS CS SA BS 2024 2025 1432 taka fee stamp registration office Dhaka Gazipur'
 ).split(' ');

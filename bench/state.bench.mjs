@@ -55,7 +55,7 @@ function makeDocument(size) {
   const record = (n) =>
     JSON.stringify({
       id: `m${n.toString(36)}`, name: 'মোঃ রফিকুল ইসলাম', mobile: '01711234567',
-      address: 'গ্রাম: গোড়াই, উপজেলা: মির্জাপুর, জেলা: টাঙ্গাইল', deedValue: '1200000',
+      address: 'গ্রাম: গোড়াই, উপজেলা: মির্জাপুর, জেলা: টাঙ্গাইল', deedValue: '1200000',
       createdAt: '2026-09-15T11:20:00.000Z',
     });
   const parts = [];

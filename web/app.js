@@ -12,8 +12,8 @@ import { actions as recordActions, crud } from './records.js';
 import { defs } from './schema.js';
 import { globalSearch } from './search.js';
 import {
-  $, api, backup, definePage, fillToday, getAccount, getSession, goTo, persist, render, run, showFailure, state,
-  applyTheme, toggleTheme,
+  $, api, backup, definePage, editsAreHeld, fillToday, getAccount, getSession, goTo, persist, render, run, savesSettled,
+  showFailure, state, toast, applyTheme, toggleTheme,
 } from './shell.js';
 import { enterApp, login, logout, registerLocal, selectTab } from './signin.js';
 
@@ -70,6 +70,17 @@ function wireControls() {
   $('#logoutBtn').addEventListener('click', logout);
 }
 
+// Another tab of the app stored the document (browser mode): this page takes that copy
+// rather than overwriting it with its own at the next save. A restore running here
+// brings its own document.
+async function reloadFromOtherTab() {
+  if (editsAreHeld()) return;
+  await savesSettled();
+  state.db = await api.load();
+  render();
+  toast('অন্য একটি ট্যাবে ডেটা বদলানো হয়েছে; সেই ডেটা এখন দেখানো হচ্ছে');
+}
+
 async function start() {
   state.meta = await api.getMeta();
   state.db = await api.load();
@@ -78,6 +89,7 @@ async function start() {
   fillToday();
   showLangButton();
   wireControls();
+  api.watchOtherTabs(() => run(reloadFromOtherTab));
   const account = getAccount();
   if (account) $('#loginMobile').value = account.mobile || '';
   const session = getSession();
@@ -90,6 +102,6 @@ window.addEventListener('unhandledrejection', (e) => showFailure(e.reason));
 $('#content').addEventListener('click', onContentClick);
 $('#nav').addEventListener('click', onNavClick);
 start().catch((err) => {
-  $('#loginMsg').textContent = 'ডেটা লোড করা যায়নি: ' + (err && err.message ? err.message : String(err));
+  $('#loginMsg').textContent = 'ডেটা লোড করা যায়নি: ' + (err && err.message ? err.message : String(err));
   showFailure(err);
 });

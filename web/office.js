@@ -1,8 +1,8 @@
 // The office's figures that the dashboard and the reports share: sums, task states, cards.
-import { esc, num } from './shell.js';
+import { esc, num, sameText } from './shell.js';
 
-export const INCOME = 'আয়';
-export const EXPENSE = 'ব্যয়';
+export const INCOME = 'আয়';
+export const EXPENSE = 'ব্যয়';
 export const TASK_DONE = 'সম্পন্ন';
 const TASK_CANCELLED = 'বাতিল';
 
@@ -12,9 +12,10 @@ export function sumOf(list, key, keep) {
   return total;
 }
 
-export const ofType = (type) => (r) => r.type === type;
+export const ofType = (type) => (r) => sameText(r.type, type);
 // An empty status counts as active: a task is finished only when marked done or cancelled.
-export const isActiveTask = (t) => t.status !== TASK_DONE && t.status !== TASK_CANCELLED;
+export const isActiveTask = (t) => !sameText(t.status, TASK_DONE) && !sameText(t.status, TASK_CANCELLED);
+export const isDoneTask = (t) => sameText(t.status, TASK_DONE);
 export const orDash = (v) => (v ? esc(v) : '—');
 
 export function card(v, l) {

@@ -1,14 +1,17 @@
 // The record modules: each one's list with its filter, the form that adds and edits a
 // record, the detail view, deleting and the CSV export.
-import { $, api, dateFmt, displayName, esc, listCell, money, nowIso, num, persist, render, run, state, toast, uid } from './shell.js';
+import {
+  $, api, dateFmt, displayName, esc, hasText, isRecord, listCell, money, nowIso, num, persist, recordsOf, render, run,
+  sameText, searchKey, state, toast, uid,
+} from './shell.js';
 import { detailExtras, detailNote, rowButtons, viewButtons, wireForm, wireView } from './office/record-addons.js';
 import { defs, MONEY_FIELDS } from './schema.js';
 
 function statusBadge(v) {
   const text = v === undefined || v === null ? '' : String(v);
   let cls = 'warn';
-  if (['সম্পন্ন', 'অনুমোদিত', 'পরিশোধিত', 'রেজিস্ট্রি'].some((w) => text.includes(w))) cls = 'ok';
-  else if (['বাতিল', 'বকেয়া'].some((w) => text.includes(w))) cls = 'bad';
+  if (['সম্পন্ন', 'অনুমোদিত', 'পরিশোধিত', 'রেজিস্ট্রি'].some((w) => hasText(text, w))) cls = 'ok';
+  else if (['বাতিল', 'বকেয়া'].some((w) => hasText(text, w))) cls = 'bad';
   return `<span class="badge ${cls}">${esc(text) || '—'}</span>`;
 }
 
@@ -28,27 +31,27 @@ function fmtCell(v, fmt, key) {
 // A record is listed when its JSON text holds the query, so field names, ids and
 // timestamps take part in the search as well as the values.
 function matchesQuery(record, query) {
-  return !query || JSON.stringify(record).toLowerCase().includes(query);
+  return !query || searchKey(JSON.stringify(record)).includes(query);
 }
 
 // Draws the list page of record module `name`.
 export function crud(name) {
   const def = defs[name];
-  const rows = state.db[def.key];
+  const rows = recordsOf(def.key);
   $('#content').innerHTML =
     '<div class="toolbar">' +
     `<button data-add="${esc(name)}">＋ নতুন ${esc(def.title)}</button>` +
-    '<div class="grow"><input id="q" placeholder="নাম, নম্বর, মোবাইল, দাগ, খতিয়ান দিয়ে খুঁজুন..."></div>' +
+    '<div class="grow"><input id="q" placeholder="নাম, নম্বর, মোবাইল, দাগ, খতিয়ান দিয়ে খুঁজুন..."></div>' +
     `<span class="count-pill">মোট ${rows.length}</span>` +
     `<button class="ghost" data-export="${esc(name)}">CSV এক্সপোর্ট</button>` +
     '</div><div id="tableHost"></div>';
   const draw = () => {
-    const query = $('#q').value.trim().toLowerCase();
+    const query = searchKey($('#q').value.trim());
     const shown = rows.filter((r) => matchesQuery(r, query));
     $('#tableHost').innerHTML = shown.length ? recordTable(name, def, shown) :
-      '<div class="panel empty">কোনো তথ্য পাওয়া যায়নি</div>';
+      '<div class="panel empty">কোনো তথ্য পাওয়া যায়নি</div>';
   };
-  $('#q').addEventListener('input', draw);
+  $('#q').addEventListener('input', () => run(draw));
   draw();
 }
 
@@ -78,10 +81,13 @@ function fieldHtml(field, row) {
   const name = esc(field.name);
   let control;
   if (field.type === 'select') {
-    const options = (field.options || [])
-      .map((o) => `<option${value === o ? ' selected' : ''}>${esc(o)}</option>`)
+    const options = field.options || [];
+    // A stored value outside the options is offered as it stands, so a save keeps it.
+    const listed = value === '' || options.some((o) => sameText(value, o));
+    const shown = (listed ? options : [...options, value])
+      .map((o) => `<option${sameText(value, o) ? ' selected' : ''}>${esc(o)}</option>`)
       .join('');
-    control = `<select name="${name}"${required}><option value="">নির্বাচন করুন</option>${options}</select>`;
+    control = `<select name="${name}"${required}><option value="">নির্বাচন করুন</option>${shown}</select>`;
   } else if (field.type === 'textarea') {
     control = `<textarea name="${name}"${required}>${esc(value)}</textarea>`;
   } else {
@@ -94,7 +100,7 @@ function fieldHtml(field, row) {
 }
 
 function findRecord(name, id) {
-  return state.db[defs[name].key].find((r) => r.id === id);
+  return recordsOf(defs[name].key).find((r) => String(r.id) === id);
 }
 
 function openModal(cardClass, html) {
@@ -109,7 +115,7 @@ function openModal(cardClass, html) {
 // deed's total cost follow from the other values on every save.
 function fillDerived(name, values) {
   if (name === 'clients' && !values.clientCode) {
-    values.clientCode = 'C-' + String(state.db.clients.length + 1).padStart(4, '0');
+    values.clientCode = 'C-' + String(recordsOf('clients').length + 1).padStart(4, '0');
   }
   if (name === 'tasks') values.due = String(Math.max(0, num(values.fee) - num(values.paid)));
   if (name === 'deeds') {
@@ -120,7 +126,10 @@ function fillDerived(name, values) {
 
 function openForm(name, id) {
   const def = defs[name];
-  let existing = id ? findRecord(name, id) : undefined;
+  const existing = id ? findRecord(name, id) : undefined;
+  // The record is looked up again by its id on every save: the document may have been
+  // reloaded meanwhile (another tab changed it), and the edit must land in the current one.
+  let recordId = existing ? existing.id : undefined;
   const heading = existing ? 'তথ্য সম্পাদনা' : 'নতুন ' + def.title;
   const modal = openModal('modal-card',
     `<div class="modal-head"><h3>${esc(heading)}</h3><button data-close>✕</button></div>` +
@@ -133,31 +142,38 @@ function openForm(name, id) {
   });
   const form = modal.querySelector('form');
   wireForm(name, form);
+  const shownAtOpen = new Map(Array.from(form.elements, (el) => [el.name, el.value]));
   form.addEventListener('submit', (e) => {
     e.preventDefault();
     run(async () => {
+      const target = recordId === undefined ? undefined : findRecord(name, String(recordId));
       const values = {};
       for (const el of form.elements) {
-        if (el.name) values[el.name] = el.value;
+        if (!el.name) continue;
+        // A value stored as something other than text (a number, a list, an object from
+        // elsewhere) stays as it is unless its control was changed.
+        const stored = target ? target[el.name] : undefined;
+        const keep = stored !== undefined && typeof stored !== 'string' && el.value === shownAtOpen.get(el.name);
+        values[el.name] = keep ? stored : el.value;
       }
       fillDerived(name, values);
       const now = nowIso();
-      const action = existing ? 'সম্পাদনা' : 'নতুন';
-      values.id = existing ? existing.id : uid();
-      values.createdAt = existing && existing.createdAt ? existing.createdAt : now;
+      const action = target ? 'সম্পাদনা' : 'নতুন';
+      values.id = recordId === undefined ? uid() : recordId;
+      values.createdAt = target && target.createdAt ? target.createdAt : now;
       values.updatedAt = now;
-      if (existing) {
-        Object.assign(existing, values);
+      if (target) {
+        Object.assign(target, values);
       } else {
         state.db[def.key].unshift(values);
         // A failed save leaves the form open; pressing save again must update this
         // record, not add a second copy of it.
-        existing = values;
+        recordId = values.id;
       }
       await persist(action, name, displayName(name, values), values.id);
       modal.remove();
       render();
-      toast('তথ্য সংরক্ষণ হয়েছে');
+      toast('তথ্য সংরক্ষণ হয়েছে');
     });
   });
 }
@@ -179,6 +195,8 @@ function viewRecord(name, id) {
     `<div class="modal-actions">${viewButtons(name, r)}<button class="ghost" data-print>প্রিন্ট</button>` +
     '<button data-edit-from-view>এডিট</button></div>');
   modal.querySelector('[data-close]').addEventListener('click', () => modal.remove());
+  // Paper shows this card alone while it is open (see the print rules).
+  modal.classList.add('detail-view');
   modal.querySelector('[data-print]').addEventListener('click', () => window.print());
   modal.querySelector('[data-edit-from-view]').addEventListener('click', () => {
     modal.remove();
@@ -190,11 +208,11 @@ function viewRecord(name, id) {
 async function deleteRecord(name, id) {
   const def = defs[name];
   const r = findRecord(name, id);
-  if (!r || !confirm('এই তথ্য স্থায়ীভাবে মুছবেন?')) return;
-  state.db[def.key] = state.db[def.key].filter((x) => x.id !== id);
+  if (!r || !confirm('এই তথ্য স্থায়ীভাবে মুছবেন?')) return;
+  state.db[def.key] = state.db[def.key].filter((x) => !isRecord(x) || String(x.id) !== id);
   await persist('মুছুন', name, displayName(name, r), r.id);
   render();
-  toast('তথ্য মুছে ফেলা হয়েছে');
+  toast('তথ্য মুছে ফেলা হয়েছে');
 }
 
 export async function exportModule(name) {
@@ -202,9 +220,9 @@ export async function exportModule(name) {
   const reply = await api.exportCsv({
     name: 'Zarto-' + name,
     columns: def.cols.map((c) => ({ label: c.label, key: c.key })),
-    rows: state.db[def.key],
+    rows: recordsOf(def.key),
   });
-  if (reply && reply.ok) toast('CSV সংরক্ষণ হয়েছে');
+  if (reply && reply.ok) toast('CSV সংরক্ষণ হয়েছে');
 }
 
 // The list pages' buttons, by their data attribute.

@@ -21,13 +21,13 @@ export const TEXT = {
   dashboard: ['ড্যাশবোর্ড', 'Dashboard'],
   clients: ['গ্রাহক', 'Clients'],
   lands: ['জমির তথ্য', 'Land'],
-  records: ['খতিয়ান / দাগ', 'Khatian / Dag'],
+  records: ['খতিয়ান / দাগ', 'Khatian / Dag'],
   deeds: ['দলিল', 'Deeds'],
   mutations: ['নামজারি', 'Mutation'],
   taxes: ['খাজনা / ভূমি কর', 'Land Tax'],
   tasks: ['কাজ / কেস', 'Tasks / Cases'],
   docs: ['ডকুমেন্ট', 'Documents'],
-  accounts: ['আয়-ব্যয়', 'Accounts'],
+  accounts: ['আয়-ব্যয়', 'Accounts'],
   calculator: ['খরচ ক্যালকুলেটর', 'Cost Calculator'],
   reports: ['রিপোর্ট', 'Reports'],
   settings: ['সেটিংস', 'Settings'],
@@ -79,10 +79,35 @@ export function nowIso() {
   return new Date().toISOString();
 }
 
+// Stored amounts are texts or numbers; anything else (an object, a list, a flag restored
+// from elsewhere) counts as 0 rather than as what Number() would make of it.
 export function num(v) {
-  if (v === undefined || v === null || v === '') return 0;
+  if (typeof v === 'number') return Number.isFinite(v) ? v : 0;
+  if (typeof v !== 'string' || v === '') return 0;
   const n = Number(v);
-  return Number.isNaN(n) ? 0 : n;
+  return Number.isFinite(n) ? n : 0;
+}
+
+// Stored texts come in two spellings of য় and ড়: the single code points offices' documents
+// carry, and the letter followed by a nukta that older copies of this client wrote. Both
+// decompose to the same sequence, so every comparison of a stored value with a text goes
+// through this one key (NFC would not do: it leaves the two forms apart).
+export function textKey(v) {
+  return v === undefined || v === null ? '' : String(v).normalize('NFD');
+}
+
+export const sameText = (a, b) => textKey(a) === textKey(b);
+export const hasText = (text, part) => textKey(text).includes(textKey(part));
+// What a search compares: the text's key in lower case.
+export const searchKey = (v) => textKey(v).toLowerCase();
+
+// A collection restored from elsewhere may hold nulls, numbers or lists. They stay in the
+// document as they are but take no part in lists, counts and sums.
+export const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+export function recordsOf(key) {
+  const list = state.db[key];
+  return Array.isArray(list) ? list.filter(isRecord) : [];
 }
 
 export function money(v) {
@@ -105,7 +130,7 @@ export function toast(msg, bad) {
 // Every failed operation ends in a visible message instead of silence.
 export function showFailure(err) {
   const text = err && err.message ? err.message : String(err);
-  toast('ব্যর্থ হয়েছে: ' + text, true);
+  toast('ব্যর্থ হয়েছে: ' + text, true);
 }
 
 function readJson(storage, key) {
@@ -139,10 +164,83 @@ export function addAudit(action, module, label, id) {
   state.db.audit.splice(1000);
 }
 
-export async function persist(action, module, label, id) {
-  if (action) addAudit(action, module, label, id);
-  await api.save(state.db);
+// Saving. One save is in flight at a time; changes made while it runs are written together
+// by one following save of the document as it then stands, so an older copy can never land
+// after a newer one. Each caller waits for the save that carries its change.
+const saves = { running: null, next: null };
+
+function deferred() {
+  const d = {};
+  d.promise = new Promise((resolve, reject) => Object.assign(d, { resolve, reject }));
+  return d;
 }
+
+async function startSave() {
+  const waiting = saves.next;
+  saves.next = null;
+  saves.running = waiting.promise;
+  try {
+    await api.save(state.db);
+    waiting.resolve();
+  } catch (err) {
+    waiting.reject(err);
+  }
+  // Before anyone waiting on this save resumes, so that they find the following one running.
+  saves.running = null;
+  if (saves.next) startSave();
+}
+
+function saveDocument() {
+  if (saves.next) return saves.next.promise; // joins the save that follows the running one
+  const waiting = deferred();
+  saves.next = waiting;
+  if (!saves.running) startSave();
+  return waiting.promise;
+}
+
+// Resolves once no save is running or waiting, whatever their outcome.
+export async function savesSettled() {
+  while (saves.running) await saves.running.catch(() => {});
+}
+
+export async function persist(action, module, label, id) {
+  if (editsHeld) throw new Error('পুরো ডেটা প্রতিস্থাপন চলছে; শেষ হলে আবার চেষ্টা করুন');
+  if (action) addAudit(action, module, label, id);
+  await saveDocument();
+}
+
+// While a restore or demo reset replaces the whole document the page takes no edits: the
+// frame and any open window go inert under a cover that says what is happening. Saves
+// already asked for are written first, so none of them lands after the new document.
+let editsHeld = ''; // the cover's text while edits are held
+let heldElements = [];
+
+export async function holdEdits(label) {
+  if (!editsHeld) {
+    editsHeld = label;
+    const cover = document.createElement('div');
+    cover.id = 'busyCover';
+    cover.className = 'busy-cover';
+    cover.setAttribute('role', 'status');
+    cover.setAttribute('aria-busy', 'true');
+    cover.textContent = label;
+    heldElements = Array.from(document.body.children).filter((el) => el.id !== 'toast' && !el.inert);
+    for (const el of heldElements) el.inert = true;
+    document.body.appendChild(cover);
+  }
+  await savesSettled();
+}
+
+export function releaseEdits() {
+  if (!editsHeld) return;
+  editsHeld = '';
+  for (const el of heldElements) el.inert = false;
+  heldElements = [];
+  const cover = $('#busyCover');
+  if (cover) cover.remove();
+}
+
+export const editsAreHeld = () => editsHeld !== '';
 
 export function displayName(name, r) {
   if (!r) return '';
@@ -156,13 +254,13 @@ export function displayName(name, r) {
 export function backup() {
   return runBusy('backup', 'ব্যাকআপ হচ্ছে…', async () => {
     const reply = await api.backup();
-    if (reply && reply.ok) toast('ব্যাকআপ তৈরি হয়েছে: ' + reply.path);
+    if (reply && reply.ok) toast('ব্যাকআপ তৈরি হয়েছে: ' + reply.path);
   });
 }
 
 export async function exportJsonData() {
   const reply = await api.exportJson(state.db);
-  if (reply && reply.ok) toast('JSON এক্সপোর্ট হয়েছে');
+  if (reply && reply.ok) toast('JSON এক্সপোর্ট হয়েছে');
 }
 
 export const pageLocale = () => (state.lang === 'bn' ? 'bn-BD' : 'en-GB');
@@ -260,10 +358,17 @@ function nav() {
     .join('');
 }
 
+// A page that cannot be drawn (a document too odd for it) says so instead of leaving
+// the content area blank.
 export function render() {
   nav();
   $('#pageTitle').textContent = T(state.current);
-  pageFor(state.current)();
+  try {
+    pageFor(state.current)();
+  } catch (err) {
+    $('#content').innerHTML = '<div class="panel empty">এই পাতাটি দেখানো যায়নি</div>';
+    showFailure(err);
+  }
 }
 
 // Runs a handler and shows its failure, whether it throws at once or rejects later.

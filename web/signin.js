@@ -28,8 +28,8 @@ export async function registerLocal() {
   let problem = '';
   if (!name) problem = 'নাম লিখুন';
   else if (!mobileOK(mobile)) problem = 'সঠিক ১১ সংখ্যার মোবাইল নম্বর দিন';
-  else if (password.length < 4) problem = 'পাসওয়ার্ড কমপক্ষে ৪ অক্ষরের দিন';
-  else if (confirmation !== password) problem = 'দুই পাসওয়ার্ড মিলছে না';
+  else if (password.length < 4) problem = 'পাসওয়ার্ড কমপক্ষে ৪ অক্ষরের দিন';
+  else if (confirmation !== password) problem = 'দুই পাসওয়ার্ড মিলছে না';
   if (problem) {
     msg.textContent = problem;
     return;
@@ -54,7 +54,7 @@ export async function login() {
     return;
   }
   if (mobile !== String(account.mobile) || (await digest(account.salt + password)) !== account.hash) {
-    msg.textContent = 'মোবাইল বা পাসওয়ার্ড সঠিক নয়';
+    msg.textContent = 'মোবাইল বা পাসওয়ার্ড সঠিক নয়';
     return;
   }
   sessionStorage.setItem(SESSION_KEY, JSON.stringify({ mobile: account.mobile, name: account.name }));

@@ -65,17 +65,17 @@ async function openSettings() {
 
 describe('backup folder on the settings page', () => {
   test('the list shows each archive and restores the one chosen', async () => {
-    const kept = docWith('আগের ক্লায়েন্ট');
+    const kept = docWith('আগের ক্লায়েন্ট');
     await store(kept);
     const archive = basename(await backupNow());
-    const current = docWith('নতুন ক্লায়েন্ট');
+    const current = docWith('নতুন ক্লায়েন্ট');
     await store(current);
     const { context, page } = await openSettings();
     try {
       const row = page.locator(`#backupList tr:has([data-restore-named="${archive}"])`);
       await row.waitFor();
       assert.match(await row.textContent(), /নিজে/, 'a manual archive is marked as such');
-      assert.match(await page.locator('#backupList').textContent(), /স্বয়ংক্রিয়/, 'the start backup is listed as automatic');
+      assert.match(await page.locator('#backupList').textContent(), /স্বয়ংক্রিয়/, 'the start backup is listed as automatic');
       const newest = (await (await host.api('/api/backups')).json()).backups[0];
       assert.equal(await page.locator('#lastBackup').textContent(),
         await page.evaluate((iso) => new Date(iso).toLocaleString('bn-BD'), newest.modified));
@@ -87,11 +87,11 @@ describe('backup folder on the settings page', () => {
 
       page.answers = [true];
       await row.locator('button').click();
-      await page.waitForSelector('#toast .toast-item:has-text("ব্যাকআপ রিস্টোর হয়েছে")');
+      await page.waitForSelector('#toast .toast-item:has-text("ব্যাকআপ রিস্টোর হয়েছে")');
       assert.equal(readFileSync(host.dataFile, 'utf8'), kept);
       assert.equal(page.dialogs.length, 2);
       await page.click('#nav [data-nav="clients"]');
-      await page.waitForSelector('#content:has-text("আগের ক্লায়েন্ট")');
+      await page.waitForSelector('#content:has-text("আগের ক্লায়েন্ট")');
     } finally {
       await context.close();
     }
@@ -106,7 +106,7 @@ describe('backup folder on the settings page', () => {
       await page.uncheck('#autoBackup');
       await page.fill('#backupKeep', '4');
       await page.click('[data-save-policy]');
-      await page.waitForSelector('#toast .toast-item:has-text("ব্যাকআপ নীতি সংরক্ষণ হয়েছে")');
+      await page.waitForSelector('#toast .toast-item:has-text("ব্যাকআপ নীতি সংরক্ষণ হয়েছে")');
       assert.deepEqual(await (await host.api('/api/backup-policy')).json(), { automatic: false, keep: 4 });
       // An impossible count is refused by the host and shown as a failure.
       await page.fill('#backupKeep', '500');
@@ -128,7 +128,7 @@ describe('backup folder on the settings page', () => {
       const value = Number(await shown.getAttribute('value'));
       assert.ok(value >= 0 && value <= 100, `progress ${value}`);
       assert.match(await page.locator('[data-backup]').textContent(), /\d+%/);
-      await page.waitForSelector('#toast .toast-item:has-text("ব্যাকআপ তৈরি হয়েছে")', { timeout: 120000 });
+      await page.waitForSelector('#toast .toast-item:has-text("ব্যাকআপ তৈরি হয়েছে")', { timeout: 120000 });
       assert.equal(await page.locator('[data-backup] progress').count(), 0, 'the bar goes with the busy state');
       assert.equal(await page.locator('[data-backup]').textContent(), 'ব্যাকআপ তৈরি');
     } finally {

@@ -6,7 +6,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { removeHome, repoRoot, startHost } from '../http/harness.mjs';
+import { isWindows, removeHome, repoRoot, startHost } from '../http/harness.mjs';
 import { evaluateLiteral, findSeedLiteral } from '../../tools/sync_seed.mjs';
 import {
   downloadText, launchBrowser, launchPersistent, openPage, readDataFile, register, registerAndSignIn, signIn,
@@ -30,15 +30,15 @@ const modules = {
   lands: {
     collection: 'lands',
     title: 'জমির তথ্য',
-    form: { owner: 'জমির মালিক', district: 'ঢাকা', upazila: 'সাভার', mouza: 'আশুলিয়া', khatianType: 'আরএস',
+    form: { owner: 'জমির মালিক', district: 'ঢাকা', upazila: 'সাভার', mouza: 'আশুলিয়া', khatianType: 'আরএস',
       khatianNo: '101', dagNo: '202', areaDecimal: '12.50' },
     stored: { khatianType: 'আরএস', areaDecimal: '12.50' },
     edit: ['dagNo', '303'],
   },
   records: {
     collection: 'records',
-    title: 'খতিয়ান / দাগ',
-    form: { owner: 'খতিয়ান মালিক', mouza: 'বিরুলিয়া', rsKhatian: '77' },
+    title: 'খতিয়ান / দাগ',
+    form: { owner: 'খতিয়ান মালিক', mouza: 'বিরুলিয়া', rsKhatian: '77' },
     stored: { rsKhatian: '77', mutationDag: '' },
     edit: ['bsKhatian', '88'],
   },
@@ -75,9 +75,9 @@ const modules = {
   },
   accounts: {
     collection: 'incomeExpense',
-    title: 'আয়-ব্যয়',
-    form: { date: '2026-09-20', type: 'আয়', head: 'সেবা ফি', amount: '12.50', method: 'বিকাশ' },
-    stored: { amount: '12.50', type: 'আয়' },
+    title: 'আয়-ব্যয়',
+    form: { date: '2026-09-20', type: 'আয়', head: 'সেবা ফি', amount: '12.50', method: 'বিকাশ' },
+    stored: { amount: '12.50', type: 'আয়' },
     edit: ['head', 'দলিল ফি'],
   },
 };
@@ -123,7 +123,7 @@ async function attachmentRoundTrip(context, page, prefix) {
   const opened = await shown(reply.storedPath);
   assert.deepEqual([opened.result.ok, opened.text], [true, 'deed copy 123']);
   const sample = await shown('demo:khatian-2');
-  assert.equal(sample.text.split('\n').slice(0, 4).join('|'), 'ডেমো ডকুমেন্ট||গ্রাহক: শাহানা বেগম|ধরন: খতিয়ান কপি');
+  assert.equal(sample.text.split('\n').slice(0, 4).join('|'), 'ডেমো ডকুমেন্ট||গ্রাহক: শাহানা বেগম|ধরন: খতিয়ান কপি');
   assert.equal((await shown('demo:no-such-sample')).text, 'ডেমো ডকুমেন্ট');
   assert.deepEqual(await page.evaluate(() => zartoAPI.openAttachment('')), { ok: false, message: 'File not found' });
 
@@ -156,7 +156,9 @@ describe('desktop mode', () => {
     assert.equal(url.searchParams.get('key'), null);
     assert.equal(url.searchParams.get('desktop'), '1');
     assert.ok(await page.evaluate(() => document.documentElement.classList.contains('desktop-host')));
-    assert.equal(await page.textContent('#downloadAppBtn b'), 'WINDOWS APP · INSTALLED');
+    // The host's platform decides: on Linux it is the desktop app, not a Windows one.
+    const banner = isWindows ? 'WINDOWS APP · INSTALLED' : 'DESKTOP APP · INSTALLED';
+    await page.waitForFunction((t) => document.querySelector('#downloadAppBtn b').textContent === t, banner);
     assert.equal(await page.getAttribute('#downloadAppBtn', 'download'), null);
   });
 
@@ -180,8 +182,8 @@ describe('desktop mode', () => {
       [{ mobile: '017123456789' }, 'সঠিক ১১ সংখ্যার মোবাইল নম্বর দিন'],
       [{ mobile: '0171234567a' }, 'সঠিক ১১ সংখ্যার মোবাইল নম্বর দিন'],
       [{ mobile: '881712345678' }, 'সঠিক ১১ সংখ্যার মোবাইল নম্বর দিন'],
-      [{ password: 'abc' }, 'পাসওয়ার্ড কমপক্ষে ৪ অক্ষরের দিন'],
-      [{ password: 'abcd', confirm: 'abce' }, 'দুই পাসওয়ার্ড মিলছে না'],
+      [{ password: 'abc' }, 'পাসওয়ার্ড কমপক্ষে ৪ অক্ষরের দিন'],
+      [{ password: 'abcd', confirm: 'abce' }, 'দুই পাসওয়ার্ড মিলছে না'],
       [{ mobile: '8801712345678' }, 'ok'],
       [{ mobile: '+8801712345678' }, 'ok'],
       [{ mobile: ' 017 1234 5678 ' }, 'ok'],
@@ -207,9 +209,9 @@ describe('desktop mode', () => {
     await register(page, { name: 'অফিস <i>ম্যানেজার</i>', mobile: '01712345678', password: 'secret1' });
     await page.waitForSelector('#loginPane:not(.hidden)');
     await signIn(page, '01912345678', 'abcd'); // the replaced account
-    assert.equal(await page.textContent('#loginMsg'), 'মোবাইল বা পাসওয়ার্ড সঠিক নয়');
+    assert.equal(await page.textContent('#loginMsg'), 'মোবাইল বা পাসওয়ার্ড সঠিক নয়');
     await signIn(page, '01712345678', 'secret2');
-    assert.equal(await page.textContent('#loginMsg'), 'মোবাইল বা পাসওয়ার্ড সঠিক নয়');
+    assert.equal(await page.textContent('#loginMsg'), 'মোবাইল বা পাসওয়ার্ড সঠিক নয়');
     await signIn(page, '01712345678', 'secret1');
     await page.waitForSelector('#app:not(.hidden)');
     assert.equal(await page.textContent('#userName'), 'অফিস <i>ম্যানেজার</i>');
@@ -234,7 +236,7 @@ describe('desktop mode', () => {
       assert.equal(await page.textContent('.modal h3'), 'নতুন ' + m.title);
       await fillForm(page, m.form);
       await submitForm(page);
-      await waitForToast(page, 'তথ্য সংরক্ষণ হয়েছে');
+      await waitForToast(page, 'তথ্য সংরক্ষণ হয়েছে');
       let data = readDataFile(host);
       const added = data[m.collection][0];
       assert.equal(data[m.collection].length, before + 1);
@@ -257,7 +259,7 @@ describe('desktop mode', () => {
       await page.fill('#q', 'createdat');
       assert.equal(await rowCount(page), before + 1);
       await page.fill('#q', 'zzz-nothing-like-this');
-      assert.equal(await page.textContent('#tableHost'), 'কোনো তথ্য পাওয়া যায়নি');
+      assert.equal(await page.textContent('#tableHost'), 'কোনো তথ্য পাওয়া যায়নি');
       assert.equal(await page.textContent('#content .count-pill'), `মোট ${before + 1}`);
       await page.fill('#q', '');
 
@@ -287,10 +289,10 @@ describe('desktop mode', () => {
       const quoted = (v) => `"${String(v ?? '').replaceAll('"', '""')}"`;
       assert.equal(lines[1], cols.map((c) => quoted(edited[c.key])).join(','));
       if (m.csvCell) assert.ok(lines[1].includes(m.csvCell), lines[1]);
-      await waitForToast(page, 'CSV সংরক্ষণ হয়েছে');
+      await waitForToast(page, 'CSV সংরক্ষণ হয়েছে');
 
       await page.click(`#tableHost [data-delete="${key}"][data-id="${added.id}"]`);
-      await waitForToast(page, 'তথ্য মুছে ফেলা হয়েছে');
+      await waitForToast(page, 'তথ্য মুছে ফেলা হয়েছে');
       data = readDataFile(host);
       assert.equal(data[m.collection].length, before);
       assert.ok(!data[m.collection].some((r) => r.id === added.id));
@@ -396,7 +398,7 @@ describe('desktop mode', () => {
     assert.deepEqual([lands[0], lands[49]], ['জমির তথ্য: মালিক 0', 'জমির তথ্য: মালিক 49']);
     assert.equal(await page.textContent('#gresults .search-result .muted'), 'land-0 · মালিক 0 · সার্চপুর');
     await page.fill('#gq', 'কোনোকিছুইনেই');
-    assert.equal(await page.textContent('#gresults'), 'কিছু পাওয়া যায়নি');
+    assert.equal(await page.textContent('#gresults'), 'কিছু পাওয়া যায়নি');
     await page.click('.modal [data-close]');
   });
 
@@ -423,11 +425,11 @@ describe('desktop mode', () => {
     try {
       const lost = await openPage(stranger, `${host.origin}/?desktop=1`); // no run key, so no session cookie
       await lost.waitForSelector('#toast .toast-item.bad');
-      assert.match(await lost.textContent('#loginMsg'), /^ডেটা লোড করা যায়নি: /);
+      assert.match(await lost.textContent('#loginMsg'), /^ডেটা লোড করা যায়নি: /);
       await lost.fill('#loginMobile', '01712345678');
       await lost.click('#loginBtn');
       assert.ok(await lost.isVisible('#login'));
-      assert.match(await lost.textContent('#loginMsg'), /^ডেটা লোড করা যায়নি: /);
+      assert.match(await lost.textContent('#loginMsg'), /^ডেটা লোড করা যায়নি: /);
     } finally {
       await stranger.close();
     }
@@ -444,14 +446,14 @@ describe('desktop mode', () => {
     const bad = await toastTexts(page, '.bad');
     assert.equal(bad.length, 1);
     assert.match(bad[0], /403|forbidden/i);
-    assert.ok(!(await toastTexts(page)).includes('তথ্য সংরক্ষণ হয়েছে'));
+    assert.ok(!(await toastTexts(page)).includes('তথ্য সংরক্ষণ হয়েছে'));
     assert.ok(await page.isVisible('#recordForm'), 'the form stays open with the typed values');
     assert.equal(readFileSync(host.dataFile, 'utf8'), before);
 
     // Let the page in again: the same form saves the record once, not twice.
     await context.addCookies([{ name: 'zk_session', value: host.key, url: host.origin }]);
     await submitForm(page);
-    await waitForToast(page, 'তথ্য সংরক্ষণ হয়েছে');
+    await waitForToast(page, 'তথ্য সংরক্ষণ হয়েছে');
     assert.equal(readDataFile(host).taxes.filter((t) => t.owner === 'প্রত্যাখ্যাত').length, 1);
 
     await context.clearCookies();

@@ -96,3 +96,43 @@ export async function openSignedIn(browser, host, { viewport = { width: 940, hei
   await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
   return { context, page };
 }
+
+export const BROWSER_STATE_KEY = 'zarto_kelpin_browser_state_v5';
+
+// The address of the client in `mode`: the page the program opened (desktop) or the
+// same origin with ?web=1 (browser mode, storage in the browser).
+export const appUrl = (host, mode) => (mode === 'desktop' ? host.url : `${host.origin}/?web=1`);
+
+// A fresh context already signed in in `mode` (the session a sign-in stores, so every tab of it
+// enters the app), on the dashboard of the client in `mode` with `doc` stored first.
+// Dialogs are accepted with their default answers.
+export async function openSignedInAs(browser, host, mode, doc) {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, acceptDownloads: true });
+  await context.addInitScript(() => sessionStorage.setItem('zarto_kelpin_session_v4',
+    JSON.stringify({ mobile: '01711000000', name: 'পরীক্ষক' })));
+  if (doc && mode === 'desktop') {
+    const r = await host.api('/api/state', { method: 'POST', headers: { 'content-type': 'application/json' },
+      body: JSON.stringify(doc) });
+    if (!r.ok) throw new Error(`storing the document: ${r.status}`);
+  }
+  const page = await openTab(context, appUrl(host, mode));
+  if (doc && mode === 'browser') {
+    await page.evaluate(([k, v]) => localStorage.setItem(k, v), [BROWSER_STATE_KEY, JSON.stringify(doc)]);
+    await page.reload();
+    await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
+  }
+  return { context, page };
+}
+
+// One more tab of a signed-in context, on the dashboard.
+export async function openTab(context, url) {
+  const page = await openPage(context, url);
+  await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
+  return page;
+}
+
+// The document as stored: the host's data file, or browser mode's Local Storage.
+export async function storedDocument(host, mode, page) {
+  if (mode === 'desktop') return readDataFile(host);
+  return JSON.parse(await page.evaluate((k) => localStorage.getItem(k), BROWSER_STATE_KEY));
+}

@@ -107,7 +107,7 @@ describe('record lists at the window sizes', () => {
 describe('long values', () => {
   test('a value wider than its column ends in an ellipsis, hovering shows it whole, the actions stay', async () => {
     const doc = await (await host.api('/api/state')).json();
-    const name = 'মোঃ ' + 'আব্দুল করিম মিয়া '.repeat(8).trim();
+    const name = 'মোঃ ' + 'আব্দুল করিম মিয়া '.repeat(8).trim();
     doc.clients[0] = { ...doc.clients[0], name };
     const saved = await host.api('/api/state', {
       method: 'POST',

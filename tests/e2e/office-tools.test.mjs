@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { startHost, removeHome } from '../http/harness.mjs';
 import { downloadText, launchBrowser, openSignedIn, readDataFile, storeDocument, waitForToast } from './helpers.mjs';
 
-const INCOME = 'আয়';
-const EXPENSE = 'ব্যয়';
+const INCOME = 'আয়';
+const EXPENSE = 'ব্যয়';
 
 let browser;
 let host;
@@ -69,7 +69,7 @@ describe('client ledger', () => {
         accounts: '3' });
       const refs = (group) => texts(page, `.ledger-group[data-group="${group}"] tbody td:first-child .link-btn`);
       assert.deepEqual(await refs('deeds'), ['D-4821/2026']);
-      assert.deepEqual(await refs('tasks'), ['গোড়াই মৌজার কবলা দলিল প্রস্তুত']);
+      assert.deepEqual(await refs('tasks'), ['গোড়াই মৌজার কবলা দলিল প্রস্তুত']);
       assert.deepEqual(await page.$$eval('.ledger-group[data-group="accounts"] [data-view]', (bs) => bs.map((b) => b.dataset.id)),
         ['demo-account-1', 'by-mobile', 'by-name']);
       const totals = await page.$$eval('.ledger-totals .card', (cs) =>
@@ -89,7 +89,7 @@ describe('client ledger', () => {
       assert.match(csv.name, /^Zarto-ledger-C-0001-\d{4}-\d\d-\d\d\.csv$/);
       const lines = csv.text.replace(/^\uFEFF/, '').split('\r\n');
       assert.equal(lines[0], '"Group","Reference","Date","Details","Amount","Status"');
-      assert.ok(lines.includes('"Deeds","D-4821/2026","2026-09-14","কবলা/বিক্রয় · মোঃ রফিকুল ইসলাম → মোঃ হাবিবুর রহমান","59000","প্রস্তুত"'),
+      assert.ok(lines.includes('"Deeds","D-4821/2026","2026-09-14","কবলা/বিক্রয় · মোঃ রফিকুল ইসলাম → মোঃ হাবিবুর রহমান","59000","প্রস্তুত"'),
         csv.text);
       assert.ok(lines.includes('"Total","Income from the client","","","8500",""'), csv.text);
       assert.equal(lines.length, 1 + 10 + 8);
@@ -151,7 +151,7 @@ describe('due panel', () => {
       doc.taxes = [];
     });
     try {
-      assert.equal(await quiet.page.textContent('.due-panel .empty'), 'আসন্ন বা বকেয়া কিছু নেই');
+      assert.equal(await quiet.page.textContent('.due-panel .empty'), 'আসন্ন বা বকেয়া কিছু নেই');
     } finally {
       await quiet.context.close();
     }
@@ -230,7 +230,7 @@ describe('receipts, amounts in words and Bengali dates', () => {
       await page.click('#nav [data-nav="settings"]');
       await page.uncheck('#bengaliDate');
       await page.click('[data-save-tools]');
-      await waitForToast(page, 'টুলস সেটিংস সংরক্ষণ হয়েছে');
+      await waitForToast(page, 'টুলস সেটিংস সংরক্ষণ হয়েছে');
       assert.equal(readDataFile(host).settings.bengaliDate, 'off');
       await page.reload();
       await page.waitForSelector('#app:not(.hidden)');

@@ -16,7 +16,7 @@ try {
     d.setDate(d.getDate() - (6 - k));
     doc.incomeExpense.unshift({
       id: `shot-${k}`,
-      type: 'আয়',
+      type: 'আয়',
       head: 'দলিল লেখার ফি',
       date: d.toISOString().slice(0, 10),
       amount: String(amount),

@@ -11,8 +11,8 @@ import { launchBrowser } from './helpers.mjs';
 
 const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
 const BROWSER_STATE_KEY = 'zarto_kelpin_browser_state_v5';
-const INCOME = 'আয়';
-const EXPENSE = 'ব্যয়';
+const INCOME = 'আয়';
+const EXPENSE = 'ব্যয়';
 
 let browser;
 let host;
@@ -154,7 +154,7 @@ describe('dashboard', () => {
         incomeExpense: [
           income(7000, today, { reference: 'REF-TODAY', party: 'ক' }),
           income(300, eightDaysAgo, { reference: '' , head: 'অফিস খরচ ফেরত' }),
-          { type: EXPENSE, amount: '1200', date: twoDaysAgo, head: 'ভাড়া' },
+          { type: EXPENSE, amount: '1200', date: twoDaysAgo, head: 'ভাড়া' },
           { type: 'অন্য', amount: '99999', date: today, head: 'গণনার বাইরে' },
         ],
       });
@@ -177,7 +177,7 @@ describe('dashboard', () => {
       // Latest first, the two of today in gathering order, undated items last, cut at 8.
       assert.deepEqual(
         rows.map((r) => r[2]),
-        ['REF-TODAY', 'গণনার বাইরে', 'ভাড়া', 'অফিস খরচ ফেরত', 'D-0001/2026', 'চলমান কাজ', 'বাতিল কাজ', 'শেষ কাজ']
+        ['REF-TODAY', 'গণনার বাইরে', 'ভাড়া', 'অফিস খরচ ফেরত', 'D-0001/2026', 'চলমান কাজ', 'বাতিল কাজ', 'শেষ কাজ']
       );
       assert.deepEqual(rows[0].slice(1), [INCOME, 'REF-TODAY', 'ক', INCOME, '৳ 7,000']);
       // A deed without a buyer names its seller; a zero amount shows a dash.
@@ -248,7 +248,7 @@ describe('cost calculator', () => {
       ]);
 
       await page.click('[data-calc-demo="850000,1.5,1,2,2000,5000"]');
-      await waitToast(page, 'ডেমো হিসাব বসানো হয়েছে');
+      await waitToast(page, 'ডেমো হিসাব বসানো হয়েছে');
       assert.deepEqual((await rowsOf(page)).map((r) => r[1]), [
         '৳ 12,750', '৳ 8,500', '৳ 17,000', '৳ 2,000', '৳ 5,000', '৳ 45,250',
       ]);
@@ -326,11 +326,11 @@ for (const mode of ['desktop', 'browser']) {
         // Desktop: a named entry; browser: an empty title and two cancelled prompts.
         page.answers = mode === 'desktop' ? ['জমির দলিল কপি', 'রহিম উদ্দিন', 'দলিল'] : ['', null, null];
         await pickInto(page, '[data-add-doc]', { name: 'scan-1.txt', mimeType: 'text/plain', buffer: uploadBytes });
-        await waitToast(page, 'ডকুমেন্ট সংরক্ষণ হয়েছে');
+        await waitToast(page, 'ডকুমেন্ট সংরক্ষণ হয়েছে');
         assert.deepEqual(page.dialogs, [
           'ডকুমেন্টের নাম লিখুন',
           'গ্রাহকের নাম (প্রযোজ্য হলে)',
-          'ধরন (এনআইডি/খতিয়ান/দলিল/পর্চা/নকশা/রসিদ ইত্যাদি)',
+          'ধরন (এনআইডি/খতিয়ান/দলিল/পর্চা/নকশা/রসিদ ইত্যাদি)',
         ]);
         const row = await page.$$eval('#docsHost tbody tr:first-child td', (tds) => tds.map((t) => t.textContent));
         const expected = mode === 'desktop' ? ['জমির দলিল কপি', 'রহিম উদ্দিন', 'দলিল'] : ['scan-1.txt', '—', '—'];
@@ -354,7 +354,7 @@ for (const mode of ['desktop', 'browser']) {
         const popupPromise = page.waitForEvent('popup');
         const served =
           mode === 'desktop'
-            ? context.waitForEvent('response', (r) => r.url().includes('/api/attachment/open'))
+            ? context.waitForEvent('response', (r) => r.url().includes('/api/attachment/open') && r.request().method() === 'GET')
             : null;
         await page.click(`[data-open-doc="${record.id}"]`);
         const popup = await popupPromise;
@@ -415,13 +415,13 @@ describe('documents search and demo entries', () => {
   test('a lone blank is searched untrimmed; a demo entry is deleted without a stored file', async () => {
     const documents = [
       { id: 'doc-a', title: 'NID', client: '', type: '', fileName: 'nid.txt', path: 'demo:nid-1', createdAt: '2026-01-01T00:00:00.000Z' },
-      { id: 'doc-b', title: 'খতিয়ান কপি', client: 'রহিম', type: 'খতিয়ান', fileName: 'k.txt', path: 'demo:khatian-2' },
+      { id: 'doc-b', title: 'খতিয়ান কপি', client: 'রহিম', type: 'খতিয়ান', fileName: 'k.txt', path: 'demo:khatian-2' },
     ];
     const { context, page } = await openApp('desktop', makeDoc({ documents }));
     try {
       await goTo(page, 'docs');
       await page.fill('#q', ' ');
-      assert.deepEqual(await texts(page, '#docsHost tbody td:first-child'), ['খতিয়ান কপি']);
+      assert.deepEqual(await texts(page, '#docsHost tbody td:first-child'), ['খতিয়ান কপি']);
       assert.equal(await page.textContent('.count-pill'), 'মোট 2');
       await page.fill('#q', '');
       const cells = await page.$$eval('#docsHost tbody tr', (trs) => trs.map((tr) => [tr.cells[1].textContent, tr.cells[4].textContent]));
@@ -430,7 +430,7 @@ describe('documents search and demo entries', () => {
       page.answers = [true];
       await page.click('[data-delete-doc="doc-a"]');
       await page.waitForFunction(() => document.querySelectorAll('#docsHost tbody tr').length === 1);
-      assert.deepEqual(await texts(page, '#docsHost tbody td:first-child'), ['খতিয়ান কপি']);
+      assert.deepEqual(await texts(page, '#docsHost tbody td:first-child'), ['খতিয়ান কপি']);
       assert.deepEqual((await storedDoc('desktop', page)).documents.map((d) => d.id), ['doc-b']);
     } finally {
       await context.close();
@@ -448,7 +448,7 @@ describe('settings', () => {
       await page.fill('#biz', 'নতুন <অফিস> & "কো"');
       await page.fill('#serviceFee', '');
       await page.click('[data-save-office]');
-      await waitToast(page, 'অফিস সেটিংস সংরক্ষণ হয়েছে');
+      await waitToast(page, 'অফিস সেটিংস সংরক্ষণ হয়েছে');
       const stored = await storedDoc('desktop', page);
       assert.equal(stored.settings.businessName, 'নতুন <অফিস> & "কো"');
       assert.equal(stored.settings.serviceFee, '');
@@ -472,19 +472,19 @@ describe('settings', () => {
         let backupFile;
         if (mode === 'desktop') {
           await page.click('[data-backup]');
-          const message = await waitToast(page, 'ব্যাকআপ তৈরি হয়েছে: ');
-          backupFile = localPath(host.home, message.slice('ব্যাকআপ তৈরি হয়েছে: '.length));
+          const message = await waitToast(page, 'ব্যাকআপ তৈরি হয়েছে: ');
+          backupFile = localPath(host.home, message.slice('ব্যাকআপ তৈরি হয়েছে: '.length));
           assert.ok(backupFile.startsWith(join(host.home, 'Documents', 'Zarto-Kelpin-Backups')), backupFile);
           assert.ok(existsSync(backupFile));
         } else {
           const [download] = await Promise.all([page.waitForEvent('download'), page.click('[data-backup]')]);
-          await waitToast(page, 'ব্যাকআপ তৈরি হয়েছে: Browser Downloads');
+          await waitToast(page, 'ব্যাকআপ তৈরি হয়েছে: Browser Downloads');
           backupFile = await download.path();
         }
 
         await page.fill('#biz', 'Changed Office');
         await page.click('[data-save-office]');
-        await waitToast(page, 'অফিস সেটিংস সংরক্ষণ হয়েছে');
+        await waitToast(page, 'অফিস সেটিংস সংরক্ষণ হয়েছে');
         assert.equal((await storedDoc(mode, page)).settings.businessName, 'Changed Office');
 
         // Cancelling the confirmation changes nothing and opens no file choice.
@@ -495,7 +495,7 @@ describe('settings', () => {
 
         page.answers = [true];
         await pickInto(page, '[data-restore]', backupFile);
-        await waitToast(page, 'ব্যাকআপ রিস্টোর হয়েছে');
+        await waitToast(page, 'ব্যাকআপ রিস্টোর হয়েছে');
         assert.equal(await page.inputValue('#biz'), 'Backed Up Office');
         assert.equal((await storedDoc(mode, page)).settings.businessName, 'Backed Up Office');
         assert.deepEqual(page.errors || [], []);
@@ -516,7 +516,7 @@ describe('settings', () => {
 
         page.answers = [true];
         await page.click('[data-reset-demo]');
-        await waitToast(page, 'ডেমো ডেটা পুনরায় বসানো হয়েছে');
+        await waitToast(page, 'ডেমো ডেটা পুনরায় বসানো হয়েছে');
         assert.equal(await page.textContent('#pageTitle'), 'Settings');
         assert.notEqual(await page.inputValue('#biz'), 'Mine');
         const stored = await storedDoc(mode, page);
@@ -560,7 +560,7 @@ describe('settings', () => {
       await button.click({ force: true });
       assert.equal(page.dialogs.length, 1, 'a second press asks nothing');
       release();
-      await waitToast(page, 'ব্যাকআপ রিস্টোর হয়েছে');
+      await waitToast(page, 'ব্যাকআপ রিস্টোর হয়েছে');
       assert.equal(uploads, 1);
       assert.equal(await button.isDisabled(), false);
       assert.equal(await button.textContent(), 'ব্যাকআপ রিস্টোর');
@@ -590,7 +590,7 @@ describe('settings', () => {
         await button.click({ force: true });
       }
       release();
-      await waitToast(page, 'ব্যাকআপ তৈরি হয়েছে');
+      await waitToast(page, 'ব্যাকআপ তৈরি হয়েছে');
       assert.equal(backups, 1);
       assert.equal(await page.locator('[data-backup]').isDisabled(), false);
       assert.equal(await page.locator('#backupBtn').textContent(), 'ব্যাকআপ');

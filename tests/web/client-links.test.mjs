@@ -6,7 +6,7 @@ import { holdsMobile, ledgerTotals, linkedRecords, mobileKey, nameKey } from '..
 test('names match after trimming, Unicode normalization and Latin case folding', () => {
   const same = [
     ['মোঃ রফিকুল ইসলাম', '  মোঃ রফিকুল  ইসলাম '],
-    // য় typed as one letter or as য + nukta.
+    // য় typed as one letter or as য + nukta.
     ['শাহানা স\u09DF\u09BE', 'শাহানা স\u09AF\u09BC\u09BE'],
     ['Abdul Karim', 'ABDUL karim'],
     ['Caf\u00E9', 'Cafe\u0301'],
@@ -53,10 +53,10 @@ test('a client ledger gathers each module by its own field and sums the figures'
     tasks: [{ id: 'k1', client: 'Rahim Uddin', fee: '5000', paid: '3000', due: '2000' }, { id: 'k2', client: 'Karim', fee: '7' }],
     documents: [{ id: 'f1', client: 'RAHIM UDDIN' }],
     incomeExpense: [
-      { id: 'a1', type: 'আয়', party: 'Rahim Uddin', amount: '3000' },
-      { id: 'a2', type: 'আয়', party: 'Cash', reference: 'bKash +8801711234567', amount: '500' },
-      { id: 'a3', type: 'ব্যয়', party: '', notes: 'court fee for 01711-234567', amount: '120' },
-      { id: 'a4', type: 'আয়', party: 'Karim', reference: '01811234567', amount: '9000' },
+      { id: 'a1', type: 'আয়', party: 'Rahim Uddin', amount: '3000' },
+      { id: 'a2', type: 'আয়', party: 'Cash', reference: 'bKash +8801711234567', amount: '500' },
+      { id: 'a3', type: 'ব্যয়', party: '', notes: 'court fee for 01711-234567', amount: '120' },
+      { id: 'a4', type: 'আয়', party: 'Karim', reference: '01811234567', amount: '9000' },
     ],
   };
   const links = linkedRecords(db, client);
@@ -65,7 +65,7 @@ test('a client ledger gathers each module by its own field and sums the figures'
     lands: ['l1'], records: [], deeds: ['d1', 'd2'], mutations: ['m1'], taxes: ['t1'], tasks: ['k1'], docs: ['f1'],
     accounts: ['a1', 'a2', 'a3'],
   });
-  assert.deepEqual(ledgerTotals(links, 'আয়', 'ব্যয়'), {
+  assert.deepEqual(ledgerTotals(links, 'আয়', 'ব্যয়'), {
     deeds: 2, deedCost: 1030, taskFee: 5000, taskPaid: 3000, taskDue: 2000, income: 3500, expense: 120, taxDue: 250,
   });
   // Missing collections and a client without a name or mobile find nothing, and do not fail.

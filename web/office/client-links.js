@@ -82,6 +82,9 @@ export function deedTotal(d) {
 const sum = (list, value) => list.reduce((total, r) => total + value(r), 0);
 
 // The ledger's totals over the groups `linkedRecords` found.
+// Stored types may spell য় as one letter or two: compared in one form.
+const sameType = (a, b) => text(a).normalize('NFD') === text(b).normalize('NFD');
+
 export function ledgerTotals(links, incomeType, expenseType) {
   return {
     deeds: links.deeds.length,
@@ -89,8 +92,8 @@ export function ledgerTotals(links, incomeType, expenseType) {
     taskFee: sum(links.tasks, (t) => amount(t.fee)),
     taskPaid: sum(links.tasks, (t) => amount(t.paid)),
     taskDue: sum(links.tasks, (t) => amount(t.due)),
-    income: sum(links.accounts, (r) => (r.type === incomeType ? amount(r.amount) : 0)),
-    expense: sum(links.accounts, (r) => (r.type === expenseType ? amount(r.amount) : 0)),
+    income: sum(links.accounts, (r) => (sameType(r.type, incomeType) ? amount(r.amount) : 0)),
+    expense: sum(links.accounts, (r) => (sameType(r.type, expenseType) ? amount(r.amount) : 0)),
     taxDue: sum(links.taxes, (r) => amount(r.due)),
   };
 }

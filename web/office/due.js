@@ -1,13 +1,13 @@
-// The dashboard's "আসন্ন ও বকেয়া" panel: mutation hearings and open tasks of the next two
+// The dashboard's "আসন্ন ও বকেয়া" panel: mutation hearings and open tasks of the next two
 // weeks and all those already past, soonest first, and how many land taxes are unpaid.
-import { esc, goTo, num, state } from '../shell.js';
+import { esc, goTo, isRecord, num, recordsOf, sameText, state } from '../shell.js';
 import { isActiveTask } from '../office.js';
 import { dateHtml, localDay, tr } from './common.js';
 
 const WINDOW_DAYS = 14;
 const DAY_MS = 86400000;
 // A case in one of these states has no hearing left to attend.
-const CLOSED_MUTATION = ['অনুমোদিত', 'খতিয়ান প্রস্তুত', 'বাতিল'];
+const CLOSED_MUTATION = ['অনুমোদিত', 'খতিয়ান প্রস্তুত', 'বাতিল'];
 
 // Whole days from `today` to `day`, both YYYY-MM-DD; NaN when `day` is no date.
 function daysBetween(today, day) {
@@ -22,12 +22,13 @@ export function dueItems(db, today) {
     const days = daysBetween(today, date);
     if (days <= WINDOW_DAYS) items.push({ module, id: r.id, date, days, kind, title });
   };
-  for (const m of db.mutations) {
-    if (m.hearingDate && !CLOSED_MUTATION.includes(m.status)) {
+  const records = (key) => (Array.isArray(db[key]) ? db[key].filter(isRecord) : []);
+  for (const m of records('mutations')) {
+    if (m.hearingDate && !CLOSED_MUTATION.some((s) => sameText(s, m.status))) {
       add('mutations', m, m.hearingDate, tr('শুনানি', 'Hearing'), [m.caseNo, m.applicant].filter(Boolean).join(' · '));
     }
   }
-  for (const t of db.tasks) {
+  for (const t of records('tasks')) {
     if (t.dueDate && isActiveTask(t)) add('tasks', t, t.dueDate, tr('কাজ', 'Task'), [t.title, t.client].filter(Boolean).join(' · '));
   }
   // Sorted by the date itself; the ids keep equal dates in a fixed order.
@@ -38,12 +39,12 @@ function whenText(days) {
   if (days === 0) return tr('আজ', 'Today');
   if (days > 0) return tr(`${days} দিন বাকি`, days === 1 ? '1 day left' : `${days} days left`);
   const late = -days;
-  return tr(`${late} দিন পেরিয়েছে`, late === 1 ? '1 day late' : `${late} days late`);
+  return tr(`${late} দিন পেরিয়েছে`, late === 1 ? '1 day late' : `${late} days late`);
 }
 
 export function duePanel() {
   const items = dueItems(state.db, localDay());
-  const unpaidTaxes = state.db.taxes.filter((t) => num(t.due) > 0).length;
+  const unpaidTaxes = recordsOf('taxes').filter((t) => num(t.due) > 0).length;
   const rows = items
     .map((it) => {
       const cls = it.days < 0 ? 'late' : it.days <= 3 ? 'soon' : '';
@@ -53,13 +54,13 @@ export function duePanel() {
     })
     .join('');
   const taxes = unpaidTaxes ?
-    `<button class="link-btn due-taxes" data-due-taxes>${esc(tr('বকেয়া খাজনা', 'Land taxes due'))}: ` +
+    `<button class="link-btn due-taxes" data-due-taxes>${esc(tr('বকেয়া খাজনা', 'Land taxes due'))}: ` +
     `<b>${unpaidTaxes}</b></button>` : '';
   const body = items.length || unpaidTaxes ? `<ul class="due-list">${rows}</ul>${taxes}` :
-    `<div class="empty">${esc(tr('আসন্ন বা বকেয়া কিছু নেই', 'Nothing is due'))}</div>`;
+    `<div class="empty">${esc(tr('আসন্ন বা বকেয়া কিছু নেই', 'Nothing is due'))}</div>`;
   return '<div class="panel due-panel"><div class="performance-head"><div>' +
-    `<h3>${esc(tr('আসন্ন ও বকেয়া', 'Upcoming and overdue'))}</h3>` +
-    `<span class="muted">${esc(tr('১৪ দিনের শুনানি ও কাজ, আর যা পেরিয়ে গেছে', 'Hearings and tasks of the next 14 days, and those past'))}</span>` +
+    `<h3>${esc(tr('আসন্ন ও বকেয়া', 'Upcoming and overdue'))}</h3>` +
+    `<span class="muted">${esc(tr('১৪ দিনের শুনানি ও কাজ, আর যা পেরিয়ে গেছে', 'Hearings and tasks of the next 14 days, and those past'))}</span>` +
     `</div></div>${body}</div>`;
 }
 

@@ -1,7 +1,7 @@
 // Money receipts for income entries. An entry keeps the number of its first receipt, so a
 // reprint carries the same number; an entry without one takes the next number of the
 // office's running series, which is saved with it before anything is printed.
-import { esc, money, persist, state } from '../shell.js';
+import { esc, money, persist, recordsOf, state } from '../shell.js';
 import { INCOME } from '../office.js';
 import { dateHtml, tr, wordsOf } from './common.js';
 import { nextReceiptNumber, OPTION_KEYS } from './options.js';
@@ -47,17 +47,17 @@ function receiptHtml(entry) {
     line(tr('বাবদ', 'Purpose'), esc(purpose) || '—') +
     line(tr('পেমেন্ট মাধ্যম', 'Paid by'), esc(entry.method) || '—') +
     line(tr('টাকার পরিমাণ', 'Amount'), `<span class="receipt-amount">${esc(money(entry.amount))}</span>`) +
-    line(tr('কথায়', 'In words'), `<span class="receipt-words">${esc(wordsOf(entry.amount))}</span>`) +
+    line(tr('কথায়', 'In words'), `<span class="receipt-words">${esc(wordsOf(entry.amount))}</span>`) +
     '<div class="receipt-sign"><div><span></span>' +
     `<small>${esc(tr('গ্রহীতার স্বাক্ষর', 'Received by'))}${s.ownerName ? ' — ' + esc(s.ownerName) : ''}</small></div></div>` +
     '</div>';
 }
 
 export async function openReceipt(id) {
-  const entry = state.db.incomeExpense.find((r) => r.id === id);
+  const entry = recordsOf('incomeExpense').find((r) => r.id === id);
   if (!entry) return;
-  if (entry.type !== INCOME) throw new Error(tr('শুধু আয়ের রসিদ হয়', 'Receipts are for income only'));
-  if (!wordsOf(entry.amount)) throw new Error(tr('পরিমাণ সঠিক নয়', 'The amount is not valid'));
+  if (entry.type !== INCOME) throw new Error(tr('শুধু আয়ের রসিদ হয়', 'Receipts are for income only'));
+  if (!wordsOf(entry.amount)) throw new Error(tr('পরিমাণ সঠিক নয়', 'The amount is not valid'));
   await numberEntry(entry);
   const modal = document.createElement('div');
   modal.className = 'modal';

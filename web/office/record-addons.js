@@ -1,7 +1,7 @@
 // What the office tools add to the record modules' lists, detail views and forms: the
 // client ledger and receipt buttons, dates with the Bengali calendar, deed amounts in
 // words and the land form's area fields.
-import { esc, money, run } from '../shell.js';
+import { esc, money, run, sameText } from '../shell.js';
 import { INCOME } from '../office.js';
 import { openLedger } from '../pages/ledger.js';
 import { bengaliDateOf, tr, wordsOf } from './common.js';
@@ -14,7 +14,7 @@ const WORDED_FIELDS = { deeds: ['deedValue'] };
 // Extra buttons of a list row.
 export function rowButtons(name, r) {
   if (name === 'clients') return `<button class="small ghost" data-ledger="${esc(r.id)}">${esc(tr('সব তথ্য', 'All records'))}</button>`;
-  if (name === 'accounts' && r.type === INCOME) {
+  if (name === 'accounts' && sameText(r.type, INCOME)) {
     return `<button class="small ghost" data-receipt="${esc(r.id)}">${esc(tr('রসিদ', 'Receipt'))}</button>`;
   }
   return '';
@@ -44,7 +44,7 @@ export function detailExtras(name, r) {
 // Extra buttons of a detail view, and their wiring once the view is open.
 export function viewButtons(name, r) {
   if (name === 'clients') return `<button class="ghost" data-view-ledger>${esc(tr('সব তথ্য', 'All records'))}</button>`;
-  if (name === 'accounts' && r.type === INCOME) return `<button class="ghost" data-view-receipt>${esc(tr('রসিদ', 'Receipt'))}</button>`;
+  if (name === 'accounts' && sameText(r.type, INCOME)) return `<button class="ghost" data-view-receipt>${esc(tr('রসিদ', 'Receipt'))}</button>`;
   return '';
 }
 

@@ -30,5 +30,5 @@ export async function saveToolSettings() {
   s[OPTION_KEYS.bengaliDate] = $('#bengaliDate').checked ? 'on' : 'off';
   await persist('সেটিংস', 'settings', 'অফিস টুলস', '');
   fillToday();
-  toast(tr('টুলস সেটিংস সংরক্ষণ হয়েছে', 'Tool settings saved'));
+  toast(tr('টুলস সেটিংস সংরক্ষণ হয়েছে', 'Tool settings saved'));
 }

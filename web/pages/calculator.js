@@ -16,7 +16,7 @@ const CALC_INPUTS = [
 const CALC_DEMOS = [
   ['ডেমো ১ · কবলা', '850000,1.5,1,2,2000,5000'],
   ['ডেমো ২ · হেবা', '600000,1.5,1,2,1500,4500'],
-  ['ডেমো ৩ · বায়না', '420000,1.5,1,2,1200,4000'],
+  ['ডেমো ৩ · বায়না', '420000,1.5,1,2,1200,4000'],
 ];
 
 function deedCosts(value, stampRate, regRate, taxRate, other, service) {
@@ -46,7 +46,7 @@ function fillCalcDemo(values) {
     $('#' + id).value = parts[i];
   });
   compute();
-  toast('ডেমো হিসাব বসানো হয়েছে');
+  toast('ডেমো হিসাব বসানো হয়েছে');
 }
 
 function calculator() {
@@ -58,12 +58,12 @@ function calculator() {
   const demos = CALC_DEMOS.map(([text, values]) => `<button data-calc-demo="${values}">${text}</button>`).join('');
   $('#content').innerHTML =
     '<div class="panel" style="margin-bottom:14px"><div class="performance-head"><div><h3>৩টি ডেমো হিসাব</h3>' +
-    '<span class="muted">এক ক্লিকে নমুনা মূল্য বসিয়ে ফল দেখুন</span></div></div>' +
+    '<span class="muted">এক ক্লিকে নমুনা মূল্য বসিয়ে ফল দেখুন</span></div></div>' +
     `<div class="quick-grid">${demos}</div></div>` +
     '<div class="calc-grid"><div class="panel"><h3>দলিল/রেজিস্ট্রি খরচ হিসাব</h3>' +
     `<div class="form-grid">${inputs}</div></div>` +
     '<div class="panel"><h3>হিসাব</h3><div id="calcResult"></div>' +
-    '<p class="muted">হারগুলো অঞ্চল, দলিলের ধরন ও সরকারি বিধি অনুযায়ী পরিবর্তিত হতে পারে। এখানে আপনি নিজে হার বসিয়ে হিসাব করবেন।</p>' +
+    '<p class="muted">হারগুলো অঞ্চল, দলিলের ধরন ও সরকারি বিধি অনুযায়ী পরিবর্তিত হতে পারে। এখানে আপনি নিজে হার বসিয়ে হিসাব করবেন।</p>' +
     '<button data-print-calc>প্রিন্ট</button></div></div>' +
     landConverterPanel();
   for (const [, id] of CALC_INPUTS) $('#' + id).addEventListener('input', compute);

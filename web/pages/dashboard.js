@@ -1,6 +1,6 @@
 // The dashboard: the office's figures, the income of the last seven days, quick actions
 // and the latest activity.
-import { $, $$, dateFmt, esc, goTo, money, num, pageLocale, state } from '../shell.js';
+import { $, $$, dateFmt, esc, goTo, money, num, pageLocale, recordsOf, state } from '../shell.js';
 import { duePanel } from '../office/due.js';
 import { card, EXPENSE, INCOME, isActiveTask, ofType, orDash, quick, sumOf } from '../office.js';
 
@@ -18,7 +18,9 @@ function chartDays(now) {
 
 function incomeBars() {
   const days = chartDays(new Date());
-  const incomes = days.map((day) => sumOf(state.db.incomeExpense, 'amount', (r) => r.type === INCOME && r.date === day));
+  const isIncome = ofType(INCOME);
+  const accounts = recordsOf('incomeExpense');
+  const incomes = days.map((day) => sumOf(accounts, 'amount', (r) => isIncome(r) && r.date === day));
   // At least 1, so that small incomes are not blown up to a full bar.
   const scale = Math.max(1, ...incomes);
   return days.map((day, i) => ({
@@ -30,9 +32,11 @@ function incomeBars() {
 
 function activityItems() {
   const items = [];
-  for (const r of state.db.incomeExpense.slice(0, 12)) {
+  // Dates are compared as texts: whatever else a record holds there sorts as undated.
+  const dateText = (v) => (typeof v === 'string' ? v : '');
+  for (const r of recordsOf('incomeExpense').slice(0, 12)) {
     items.push({
-      date: r.date || '',
+      date: dateText(r.date),
       kind: r.type || 'হিসাব',
       ref: r.reference || r.head || '',
       party: r.party,
@@ -40,9 +44,9 @@ function activityItems() {
       status: r.type,
     });
   }
-  for (const t of state.db.tasks.slice(0, 10)) {
+  for (const t of recordsOf('tasks').slice(0, 10)) {
     items.push({
-      date: String(t.updatedAt || t.createdAt || '').slice(0, 10),
+      date: dateText(t.updatedAt || t.createdAt).slice(0, 10),
       kind: 'কাজ/কেস',
       ref: t.title,
       party: t.client,
@@ -50,9 +54,9 @@ function activityItems() {
       status: t.status,
     });
   }
-  for (const d of state.db.deeds.slice(0, 10)) {
+  for (const d of recordsOf('deeds').slice(0, 10)) {
     items.push({
-      date: d.deedDate || '',
+      date: dateText(d.deedDate),
       kind: 'দলিল',
       ref: d.deedNo,
       party: d.buyer || d.seller,
@@ -98,17 +102,17 @@ function dash() {
     '<div class="dashboard-heading"><div><h2>অফিসের সারসংক্ষেপ</h2><p class="muted">জমি, দলিল, কাজ ও হিসাব এক নজরে</p></div>' +
     '<span class="live-pill">LIVE · LOCAL</span></div>' +
     '<div class="cards primary-stats">' +
-    card(state.db.clients.length, 'মোট গ্রাহক') +
-    card(state.db.lands.length, 'জমির রেকর্ড') +
-    card(state.db.deeds.length, 'মোট দলিল') +
-    card(state.db.tasks.filter(isActiveTask).length, 'চলমান কাজ') +
+    card(recordsOf('clients').length, 'মোট গ্রাহক') +
+    card(recordsOf('lands').length, 'জমির রেকর্ড') +
+    card(recordsOf('deeds').length, 'মোট দলিল') +
+    card(recordsOf('tasks').filter(isActiveTask).length, 'চলমান কাজ') +
     '</div><div class="cards finance-stats">' +
-    card(money(sumOf(state.db.incomeExpense, 'amount', ofType(INCOME))), 'মোট আয়') +
-    card(money(sumOf(state.db.incomeExpense, 'amount', ofType(EXPENSE))), 'মোট ব্যয়') +
-    card(money(sumOf(state.db.tasks, 'due')), 'গ্রাহক বকেয়া') +
-    card(money(sumOf(state.db.taxes, 'due')), 'ভূমি কর বকেয়া') +
+    card(money(sumOf(recordsOf('incomeExpense'), 'amount', ofType(INCOME))), 'মোট আয়') +
+    card(money(sumOf(recordsOf('incomeExpense'), 'amount', ofType(EXPENSE))), 'মোট ব্যয়') +
+    card(money(sumOf(recordsOf('tasks'), 'due')), 'গ্রাহক বকেয়া') +
+    card(money(sumOf(recordsOf('taxes'), 'due')), 'ভূমি কর বকেয়া') +
     '</div><div class="grid2 dashboard-middle"><div class="panel">' +
-    '<div class="performance-head"><div><h3>৭ দিনের আয়</h3><span class="muted">Daily office performance</span></div>' +
+    '<div class="performance-head"><div><h3>৭ দিনের আয়</h3><span class="muted">Daily office performance</span></div>' +
     `<span class="live-pill">LIVE</span></div><div class="bar-chart">${bars}</div></div>` +
     '<div class="panel"><h3>দ্রুত কাজ</h3><div class="quick-grid">' +
     quick('clients', '＋ নতুন গ্রাহক') +
@@ -116,7 +120,7 @@ function dash() {
     quick('deeds', '✎ নতুন দলিল') +
     quick('mutations', '⇄ নামজারি') +
     quick('tasks', '✓ কাজ/কেস') +
-    quick('accounts', '৳ আয়-ব্যয়') +
+    quick('accounts', '৳ আয়-ব্যয়') +
     '</div></div></div>' +
     duePanel() +
     '<div class="panel recent-panel"><div class="performance-head"><div><h3>সাম্প্রতিক কার্যক্রম</h3>' +

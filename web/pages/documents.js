@@ -1,5 +1,8 @@
 // The documents page: scanned papers and files stored beside the records.
-import { $, api, dateFmt, esc, listCell, markBusy, nowIso, persist, render, runBusy, state, toast, uid } from '../shell.js';
+import {
+  $, api, dateFmt, esc, isRecord, listCell, markBusy, nowIso, persist, recordsOf, render, run, runBusy, searchKey, state,
+  toast, uid,
+} from '../shell.js';
 import { orDash } from '../office.js';
 
 function docRows(list) {
@@ -22,8 +25,9 @@ function docRows(list) {
 
 function drawDocs() {
   // Not trimmed: a lone blank is a real query (the entries whose JSON text holds a blank).
-  const q = $('#q').value.toLowerCase();
-  const list = q ? state.db.documents.filter((d) => JSON.stringify(d).toLowerCase().includes(q)) : state.db.documents;
+  const q = searchKey($('#q').value);
+  const all = recordsOf('documents');
+  const list = q ? all.filter((d) => searchKey(JSON.stringify(d)).includes(q)) : all;
   $('#docsHost').innerHTML = docRows(list);
 }
 
@@ -31,8 +35,8 @@ function docs() {
   $('#content').innerHTML =
     '<div class="toolbar"><button data-add-doc data-busy="upload">＋ ডকুমেন্ট যোগ করুন</button>' +
     '<div class="grow"><input id="q" placeholder="ডকুমেন্ট খুঁজুন..."></div>' +
-    `<span class="count-pill">মোট ${state.db.documents.length}</span></div><div id="docsHost"></div>`;
-  $('#q').addEventListener('input', drawDocs);
+    `<span class="count-pill">মোট ${recordsOf('documents').length}</span></div><div id="docsHost"></div>`;
+  $('#q').addEventListener('input', () => run(drawDocs));
   drawDocs();
   markBusy($('#content'));
 }
@@ -50,7 +54,7 @@ async function addDoc() {
     // The file is stored already: cancelling a prompt keeps the entry with the default text.
     const title = askOr('ডকুমেন্টের নাম লিখুন', reply.fileName, reply.fileName);
     const client = askOr('গ্রাহকের নাম (প্রযোজ্য হলে)', '', '');
-    const type = askOr('ধরন (এনআইডি/খতিয়ান/দলিল/পর্চা/নকশা/রসিদ ইত্যাদি)', '', '');
+    const type = askOr('ধরন (এনআইডি/খতিয়ান/দলিল/পর্চা/নকশা/রসিদ ইত্যাদি)', '', '');
     const record = {
       id: uid(),
       title,
@@ -63,25 +67,33 @@ async function addDoc() {
     state.db.documents.unshift(record);
     await persist('ডকুমেন্ট যোগ', 'docs', title, record.id);
     render();
-    toast('ডকুমেন্ট সংরক্ষণ হয়েছে');
+    toast('ডকুমেন্ট সংরক্ষণ হয়েছে');
   });
 }
 
+const findDoc = (id) => recordsOf('documents').find((x) => String(x.id) === id);
+const isDemoPath = (path) => String(path).startsWith('demo:');
+
 async function openDoc(id) {
-  const d = state.db.documents.find((x) => x.id === id);
-  if (d) await api.openAttachment(d.path);
+  const d = findDoc(id);
+  if (!d) return;
+  const reply = await api.openAttachment(d.path);
+  if (!reply || reply.ok !== true) toast('ফাইলটি খোলা যায়নি: ' + ((reply && reply.message) || 'File not found'), true);
 }
 
 async function deleteDoc(id) {
-  const d = state.db.documents.find((x) => x.id === id);
+  const d = findDoc(id);
   if (!d) return;
   if (!confirm('ডকুমেন্ট রেকর্ড ও সংরক্ষিত ফাইল মুছবেন?')) return;
-  // A file that cannot be removed (a demo entry never had one) does not keep the entry;
-  // a removal that fails outright stops here and keeps it.
-  await api.removeAttachment(d.path);
-  state.db.documents = state.db.documents.filter((x) => x.id !== id);
+  // A file that cannot be removed does not keep the entry, but the office is told that
+  // the file stays (a demo entry never had one); a removal that fails outright stops here
+  // and keeps the entry.
+  const reply = await api.removeAttachment(d.path);
+  const refused = (!reply || reply.ok !== true) && !isDemoPath(d.path);
+  state.db.documents = state.db.documents.filter((x) => !isRecord(x) || String(x.id) !== id);
   await persist('ডকুমেন্ট মুছুন', 'docs', d.title, d.id);
   render();
+  if (refused) toast('সংরক্ষিত ফাইলটি মুছা যায়নি; শুধু তালিকা থেকে সরানো হয়েছে', true);
 }
 
 export const page = {

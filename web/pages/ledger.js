@@ -1,6 +1,6 @@
 // A client's ledger: every record linked to one client on one page, group by group, with
 // the totals an office is asked for at the counter. Printable, and exported whole as CSV.
-import { $, api, esc, goTo, money, num, state, toast } from '../shell.js';
+import { $, api, esc, goTo, money, num, sameText, state, toast } from '../shell.js';
 import { EXPENSE, INCOME } from '../office.js';
 import { deedTotal, ledgerTotals, linkedRecords } from '../office/client-links.js';
 import { dateHtml, tr } from '../office/common.js';
@@ -16,14 +16,14 @@ const GROUPS = [
     title: ['জমির তথ্য', 'Land'],
     ref: (r) => r.mouza,
     date: () => '',
-    detail: (r) => joined(r.khatianNo && `${tr('খতিয়ান', 'Khatian')} ${r.khatianNo}`,
+    detail: (r) => joined(r.khatianNo && `${tr('খতিয়ান', 'Khatian')} ${r.khatianNo}`,
       r.dagNo && `${tr('দাগ', 'Dag')} ${r.dagNo}`, r.areaDecimal && `${r.areaDecimal} ${tr('শতাংশ', 'decimal')}`),
     amount: () => null,
     status: (r) => r.possession,
   },
   {
     module: 'records',
-    title: ['খতিয়ান / দাগ', 'Khatian / Dag'],
+    title: ['খতিয়ান / দাগ', 'Khatian / Dag'],
     ref: (r) => r.mouza,
     date: () => '',
     detail: (r) => joined(r.saKhatian && `${tr('এসএ', 'SA')} ${r.saKhatian}`, r.rsKhatian && `${tr('আরএস', 'RS')} ${r.rsKhatian}`,
@@ -54,7 +54,7 @@ const GROUPS = [
     title: ['খাজনা / ভূমি কর', 'Land Tax'],
     ref: (r) => joined(r.year, r.holding),
     date: (r) => r.paymentDate,
-    detail: (r) => joined(r.mouza, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
+    detail: (r) => joined(r.mouza, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
     amount: (r) => num(r.amount),
     status: (r) => r.status,
   },
@@ -63,7 +63,7 @@ const GROUPS = [
     title: ['কাজ / কেস', 'Tasks / Cases'],
     ref: (r) => r.title,
     date: (r) => r.dueDate,
-    detail: (r) => joined(r.taskType, `${tr('পরিশোধ', 'Paid')} ${money(r.paid)}`, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
+    detail: (r) => joined(r.taskType, `${tr('পরিশোধ', 'Paid')} ${money(r.paid)}`, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
     amount: (r) => num(r.fee),
     status: (r) => r.status,
   },
@@ -78,7 +78,7 @@ const GROUPS = [
   },
   {
     module: 'accounts',
-    title: ['আয়-ব্যয়', 'Accounts'],
+    title: ['আয়-ব্যয়', 'Accounts'],
     ref: (r) => r.head,
     date: (r) => r.date,
     detail: (r) => joined(r.party, r.method, r.reference),
@@ -105,7 +105,7 @@ function groupTable(g, rows) {
   const body = rows
     .map((r) => {
       const value = g.amount(r);
-      const receipt = g.module === 'accounts' && r.type === INCOME ?
+      const receipt = g.module === 'accounts' && sameText(r.type, INCOME) ?
         ` <button class="small ghost" data-receipt="${esc(r.id)}">${esc(tr('রসিদ', 'Receipt'))}</button>` : '';
       return `<tr><td>${openButton(g.module, r, g.ref(r))}${receipt}</td><td>${dateHtml(g.date(r))}</td>` +
         `<td>${esc(g.detail(r)) || '—'}</td><td class="num">${value === null ? '—' : esc(money(value))}</td>` +
@@ -124,10 +124,10 @@ function totalRows(t) {
     [tr('দলিলের মোট খরচ', 'Total cost of deeds'), money(t.deedCost), t.deedCost],
     [tr('কাজের ফি', 'Task fees'), money(t.taskFee), t.taskFee],
     [tr('পরিশোধ', 'Paid'), money(t.taskPaid), t.taskPaid],
-    [tr('বকেয়া', 'Due'), money(t.taskDue), t.taskDue],
-    [tr('গ্রাহকের কাছ থেকে আয়', 'Income from the client'), money(t.income), t.income],
-    [tr('গ্রাহকের জন্য ব্যয়', 'Expense for the client'), money(t.expense), t.expense],
-    [tr('খাজনা বকেয়া', 'Land tax due'), money(t.taxDue), t.taxDue],
+    [tr('বকেয়া', 'Due'), money(t.taskDue), t.taskDue],
+    [tr('গ্রাহকের কাছ থেকে আয়', 'Income from the client'), money(t.income), t.income],
+    [tr('গ্রাহকের জন্য ব্যয়', 'Expense for the client'), money(t.expense), t.expense],
+    [tr('খাজনা বকেয়া', 'Land tax due'), money(t.taxDue), t.taxDue],
   ];
 }
 
@@ -141,7 +141,7 @@ function ledger() {
   if (!client) {
     $('#content').innerHTML = '<div class="toolbar"><button class="ghost" data-ledger-back>← ' +
       `${esc(tr('গ্রাহক তালিকা', 'Client list'))}</button></div>` +
-      `<div class="panel empty">${esc(tr('গ্রাহক পাওয়া যায়নি', 'Client not found'))}</div>`;
+      `<div class="panel empty">${esc(tr('গ্রাহক পাওয়া যায়নি', 'Client not found'))}</div>`;
     return;
   }
   const { links, totals } = ledgerOf(client);
@@ -193,7 +193,7 @@ async function exportLedger() {
     ['detail', 'বিবরণ', 'Details'], ['amount', 'পরিমাণ', 'Amount'], ['status', 'অবস্থা', 'Status']]
     .map(([key, bn, en]) => ({ key, label: tr(bn, en) }));
   const reply = await api.exportCsv({ name: exportName(client), columns, rows });
-  if (reply && reply.ok) toast(tr('CSV সংরক্ষণ হয়েছে', 'CSV saved'));
+  if (reply && reply.ok) toast(tr('CSV সংরক্ষণ হয়েছে', 'CSV saved'));
 }
 
 export function openLedger(id) {

@@ -2,8 +2,8 @@
 // the backup folder with its automatic backups (desktop mode), and the demo data.
 import { saveToolSettings, toolSettingsPanel } from '../office/tool-settings.js';
 import {
-  $, api, backup, esc, exportJsonData, isBusy, markBusy, pageLocale, persist, render, runBusy, showFailure, state,
-  toast,
+  $, api, backup, esc, exportJsonData, holdEdits, isBusy, markBusy, pageLocale, persist, releaseEdits, render, runBusy,
+  showFailure, state, toast,
 } from '../shell.js';
 
 // Label, control id, settings key and kind of control of the office form.
@@ -37,7 +37,7 @@ function settings() {
     '<button class="ghost" data-restore data-busy="restore">ব্যাকআপ রিস্টোর</button>' +
     '<button class="ghost" data-export-json>সব ডেটা JSON</button>' +
     '<button class="ghost" data-open-data>লোকাল ডেটা ফোল্ডার</button>' +
-    '<button class="danger" data-reset-demo data-busy="reset">৩টি করে ডেমো ডেটা পুনরায় বসান</button>' +
+    '<button class="danger" data-reset-demo data-busy="reset">৩টি করে ডেমো ডেটা পুনরায় বসান</button>' +
     `</div><p class="muted">লোকাল ডেটা: ${esc(state.meta && state.meta.userData)}</p>` +
     '<p class="muted">ডেমো রিসেট করলে বর্তমান লোকাল ব্যবসার ডেটা প্রতিস্থাপিত হবে। আগে ব্যাকআপ নিন।</p></div>' +
     backupFolderPanel() +
@@ -52,8 +52,8 @@ function backupFolderPanel() {
   if (!api.isDesktop) return '';
   return '<div class="panel"><h3>ব্যাকআপ ফোল্ডার</h3>' +
     '<div class="form-grid">' +
-    '<label class="check"><input type="checkbox" id="autoBackup"> <span>প্রতিদিন স্বয়ংক্রিয় ব্যাকআপ</span></label>' +
-    '<label><span>স্বয়ংক্রিয় ব্যাকআপ রাখা হবে (১–১০০টি)</span>' +
+    '<label class="check"><input type="checkbox" id="autoBackup"> <span>প্রতিদিন স্বয়ংক্রিয় ব্যাকআপ</span></label>' +
+    '<label><span>স্বয়ংক্রিয় ব্যাকআপ রাখা হবে (১–১০০টি)</span>' +
     '<input id="backupKeep" type="number" min="1" max="100" step="1"></label></div>' +
     '<div class="modal-actions"><button class="ghost" data-save-policy>ব্যাকআপ নীতি সংরক্ষণ</button></div>' +
     '<p class="muted">শেষ ব্যাকআপ: <span id="lastBackup">…</span></p>' +
@@ -69,7 +69,7 @@ function backupSize(bytes) {
 
 function backupRow(b) {
   return `<tr><td>${esc(backupTime(b.modified))}</td><td>${esc(backupSize(b.size))}</td>` +
-    `<td>${b.automatic ? 'স্বয়ংক্রিয়' : 'নিজে'}</td>` +
+    `<td>${b.automatic ? 'স্বয়ংক্রিয়' : 'নিজে'}</td>` +
     `<td><button class="small ghost" data-restore-named="${esc(b.name)}" data-busy="restore">রিস্টোর</button></td></tr>`;
 }
 
@@ -95,26 +95,32 @@ async function backupAndList() {
 async function savePolicy() {
   const keep = Number($('#backupKeep').value);
   await api.setBackupPolicy({ automatic: $('#autoBackup').checked, keep });
-  toast('ব্যাকআপ নীতি সংরক্ষণ হয়েছে');
+  toast('ব্যাকআপ নীতি সংরক্ষণ হয়েছে');
 }
 
 async function saveOffice() {
   // A number control without a readable number gives the empty text, stored as it is.
   for (const [, id, key] of OFFICE_FIELDS) state.db.settings[key] = $('#' + id).value;
   await persist('সেটিংস', 'settings', 'অফিস সেটিংস', '');
-  toast('অফিস সেটিংস সংরক্ষণ হয়েছে');
+  toast('অফিস সেটিংস সংরক্ষণ হয়েছে');
 }
 
 // Restore and reset take over the whole document that the host or the bridge hands back
-// (already stored there, with its own audit list), so nothing is saved again here.
+// (already stored there, with its own audit list), so nothing is saved again here. From
+// the moment the new document is on its way until it is shown, edits are held: one made
+// meanwhile would be dropped when the reply replaces the document.
 async function replaceDocument(slot, label, question, call, done) {
   if (isBusy(slot) || !confirm(question)) return;
   await runBusy(slot, label, async () => {
-    const reply = await call();
-    if (!reply || reply.ok !== true) return; // no file chosen
-    state.db = reply.data;
-    render();
-    toast(done);
+    try {
+      const reply = await call(() => holdEdits(label));
+      if (!reply || reply.ok !== true) return; // no file chosen
+      state.db = reply.data;
+      render();
+      toast(done);
+    } finally {
+      releaseEdits();
+    }
   });
 }
 
@@ -122,9 +128,9 @@ async function restore() {
   await replaceDocument(
     'restore',
     'রিস্টোর হচ্ছে…',
-    'বর্তমান ডেটা ব্যাকআপ ফাইলের ডেটা দিয়ে প্রতিস্থাপন করবেন?',
-    () => api.restoreDialog(),
-    'ব্যাকআপ রিস্টোর হয়েছে'
+    'বর্তমান ডেটা ব্যাকআপ ফাইলের ডেটা দিয়ে প্রতিস্থাপন করবেন?',
+    (hold) => api.restoreDialog({ beforeUpload: hold }),
+    'ব্যাকআপ রিস্টোর হয়েছে'
   );
 }
 
@@ -132,9 +138,9 @@ async function restoreNamed(name) {
   await replaceDocument(
     'restore',
     'রিস্টোর হচ্ছে…',
-    `বর্তমান ডেটা এই ব্যাকআপের ডেটা দিয়ে প্রতিস্থাপন করবেন?\n${name}`,
+    `বর্তমান ডেটা এই ব্যাকআপের ডেটা দিয়ে প্রতিস্থাপন করবেন?\n${name}`,
     () => api.restoreBackup(name),
-    'ব্যাকআপ রিস্টোর হয়েছে'
+    'ব্যাকআপ রিস্টোর হয়েছে'
   );
 }
 
@@ -142,9 +148,12 @@ async function resetDemo() {
   await replaceDocument(
     'reset',
     'ডেমো ডেটা বসানো হচ্ছে…',
-    'বর্তমান লোকাল ডেটা সরিয়ে প্রতিটি মডিউলে ৩টি করে ডেমো ডেটা বসাবেন?',
-    () => api.resetDemo(),
-    'ডেমো ডেটা পুনরায় বসানো হয়েছে'
+    'বর্তমান লোকাল ডেটা সরিয়ে প্রতিটি মডিউলে ৩টি করে ডেমো ডেটা বসাবেন?',
+    async (hold) => {
+      await hold();
+      return api.resetDemo();
+    },
+    'ডেমো ডেটা পুনরায় বসানো হয়েছে'
   );
 }
 
