@@ -232,7 +232,11 @@
       }
       const file = await pickFile('.json,application/json');
       if (!file) return { ok: false, canceled: true };
-      const doc = normalize(JSON.parse(await file.text()));
+      const parsed = JSON.parse(await file.text());
+      // What the host refuses is refused here too: anything else would replace the
+      // stored document with an empty one.
+      if (!isPlainObject(parsed)) throw new Error('the document is not a JSON object');
+      const doc = normalize(parsed);
       localStorage.setItem(STATE_KEY, JSON.stringify(doc));
       return { ok: true, data: doc };
     },

@@ -369,7 +369,6 @@ describe('desktop mode', () => {
 
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
     assert.equal(await page.locator('img[src=x], #content b:text("bold"), #content u, #content i').count(), 0);
-    assert.deepEqual(page.errors, []);
   });
 
   test('attachments go to the host and come back from it', async () => {

@@ -7,7 +7,7 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { randomBytes } from 'node:crypto';
 import { startHost, removeHome, waitFor, localPath } from '../http/harness.mjs';
-import { launchBrowser } from './helpers.mjs';
+import { launchBrowser, watchErrors } from './helpers.mjs';
 
 const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
 const BROWSER_STATE_KEY = 'zarto_kelpin_browser_state_v5';
@@ -57,7 +57,7 @@ function makeDoc(parts = {}) {
 async function openApp(mode, doc) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, acceptDownloads: true });
   await context.addInitScript((s) => sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(s)), SESSION);
-  const page = await context.newPage();
+  const page = watchErrors(await context.newPage());
   page.answers = [];
   page.dialogs = [];
   page.on('dialog', async (d) => {
@@ -65,9 +65,6 @@ async function openApp(mode, doc) {
     const answer = page.answers.length ? page.answers.shift() : null;
     if (answer === null) await d.dismiss();
     else await d.accept(typeof answer === 'string' ? answer : undefined);
-  });
-  page.on('pageerror', (e) => {
-    page.errors = [...(page.errors || []), e.message];
   });
   if (mode === 'desktop') {
     if (doc) await storeDesktopDoc(doc);
@@ -403,7 +400,6 @@ for (const mode of ['desktop', 'browser']) {
           );
           assert.equal(left, false);
         }
-        assert.deepEqual(page.errors || [], []);
       } finally {
         await context.close();
       }
@@ -498,7 +494,6 @@ describe('settings', () => {
         await waitToast(page, 'ব্যাকআপ রিস্টোর হয়েছে');
         assert.equal(await page.inputValue('#biz'), 'Backed Up Office');
         assert.equal((await storedDoc(mode, page)).settings.businessName, 'Backed Up Office');
-        assert.deepEqual(page.errors || [], []);
       } finally {
         await context.close();
       }
