@@ -265,7 +265,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     assert.equal(await reply.text(), 'JSON বা ZIP backup দিন\n', 'read whole, then refused by name');
     reply = await send(limit + 1);
     assert.equal(reply.status, 400);
-    assert.notEqual(await reply.text(), 'JSON বা ZIP backup দিন\n', 'one byte past the cap is refused');
+    assert.equal(await reply.text(), 'http: request body too large\n', 'one byte past the cap is refused');
     assert.deepEqual(leftovers(), []);
 
     for (const [path, method] of [['/api/backup', 'GET'], ['/api/restore', 'PUT']]) {
