@@ -63,6 +63,8 @@ function sendInPieces(port, head, pieces, { expect = false } = {}) {
       data += d.toString('latin1');
       if (data.includes('\r\n\r\n')) continued(data);
     });
+    // A server that never answers is given up on.
+    socket.setTimeout(10000, () => socket.destroy());
     // A server that answers early may close while pieces are still being written.
     socket.on('error', () => {});
     socket.on('close', () => resolve(data));
