@@ -95,6 +95,24 @@ async function storedDoc(mode, page) {
   return JSON.parse(await page.evaluate((k) => localStorage.getItem(k), BROWSER_STATE_KEY));
 }
 
+// Clicks a button whose confirmation is then cancelled, and checks that nothing was set
+// off: no request that changes anything, no file choice. The click returns once the
+// dialog is answered; a page task queued after it proves the handler has run to its end.
+async function cancelled(page, selector) {
+  const started = [];
+  const onRequest = (r) => r.method() !== 'GET' && started.push(r.url());
+  const onChooser = () => started.push('file chooser');
+  page.on('request', onRequest);
+  page.on('filechooser', onChooser);
+  const dialogs = page.dialogs.length;
+  await page.click(selector);
+  await page.evaluate(() => new Promise((r) => setTimeout(r)));
+  page.off('request', onRequest);
+  page.off('filechooser', onChooser);
+  assert.equal(page.dialogs.length, dialogs + 1, 'one confirmation was asked');
+  assert.deepEqual(started, []);
+}
+
 async function goTo(page, key) {
   await page.click(`#nav [data-nav="${key}"]`);
 }
@@ -217,7 +235,8 @@ describe('dashboard', () => {
       await goTo(page, 'dashboard');
       await page.click('[data-quick="reports"]');
       await page.waitForSelector('#content .timeline, #content .empty');
-      await page.waitForTimeout(100);
+      // A page timer set now runs after the one the quick action set before it.
+      await page.evaluate(() => new Promise((r) => setTimeout(r, 20)));
       assert.equal(await page.textContent('#pageTitle'), 'Reports');
       assert.equal(await page.$$eval('.modal', (m) => m.length), 0);
     } finally {
@@ -371,8 +390,7 @@ for (const mode of ['desktop', 'browser']) {
 
         // Cancelling the confirmation keeps everything.
         page.answers = [null];
-        await page.click(`[data-delete-doc="${record.id}"]`);
-        await page.waitForTimeout(200);
+        await cancelled(page, `[data-delete-doc="${record.id}"]`);
         assert.equal((await storedDoc(mode, page)).documents.length, 1);
 
         page.answers = [true];
@@ -485,8 +503,7 @@ describe('settings', () => {
 
         // Cancelling the confirmation changes nothing and opens no file choice.
         page.answers = [null];
-        await page.click('[data-restore]');
-        await page.waitForTimeout(200);
+        await cancelled(page, '[data-restore]');
         assert.equal(await page.inputValue('#biz'), 'Changed Office');
 
         page.answers = [true];
@@ -505,8 +522,7 @@ describe('settings', () => {
       try {
         await goTo(page, 'settings');
         page.answers = [null];
-        await page.click('[data-reset-demo]');
-        await page.waitForTimeout(200);
+        await cancelled(page, '[data-reset-demo]');
         assert.equal((await storedDoc(mode, page)).clients[0].id, 'mine');
 
         page.answers = [true];
