@@ -1,14 +1,12 @@
-# Writes a C++ source that holds every file of WEB_DIR as a byte array, so that the
-# program serves its client from memory and a changed file is picked up by the next build.
-file(GLOB files RELATIVE ${WEB_DIR} ${WEB_DIR}/*)
+# Writes a C++ source that holds every file of WEB_DIR and its subfolders as a byte array,
+# so that the program serves its client from memory and a changed file is picked up by the
+# next build. A file in a subfolder is named by its path with '/', such as "pages/reports.js".
+file(GLOB_RECURSE files RELATIVE ${WEB_DIR} ${WEB_DIR}/*)
 list(SORT files)
 set(body "// Generated from web/ at build time. Do not edit.\n#include \"web_files.hpp\"\n\nnamespace zk {\nnamespace {\n")
 set(table "")
 set(index 0)
 foreach(name IN LISTS files)
-  if(IS_DIRECTORY ${WEB_DIR}/${name})
-    continue()
-  endif()
   file(READ ${WEB_DIR}/${name} hex HEX)
   file(SIZE ${WEB_DIR}/${name} size)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")

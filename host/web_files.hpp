@@ -7,7 +7,7 @@
 namespace zk {
 
 struct WebFile {
-  std::string_view name;  // file name inside web/, such as "app.js"
+  std::string_view name;  // path inside web/, such as "app.js" or "pages/reports.js"
   std::string_view bytes;
 };
 

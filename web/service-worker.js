@@ -1,7 +1,15 @@
 // Keeps the browser-mode app usable offline: network first, the last answer as fallback.
 const CACHE_NAME = 'zarto-kelpin-v5';
-const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'app.js', 'manifest.webmanifest',
-  'icon-192.png', 'icon-512.png', 'favicon.ico'];
+const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmanifest',
+  'icon-192.png', 'icon-512.png', 'favicon.ico',
+  // The client's modules: app.js and everything it imports.
+  'app.js', 'shell.js', 'schema.js', 'records.js', 'office.js', 'search.js', 'signin.js',
+  'pages/dashboard.js', 'pages/documents.js', 'pages/calculator.js', 'pages/reports.js', 'pages/settings.js',
+  'pages/ledger.js',
+  // The office tools and the plain helpers they build on.
+  'office/client-links.js', 'office/common.js', 'office/due.js', 'office/land-converter.js', 'office/options.js',
+  'office/receipt.js', 'office/record-addons.js', 'office/tool-settings.js',
+  'lib/amount-words.js', 'lib/bengali-calendar.js', 'lib/land-units.js'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE_NAME).then((cache) => cache.addAll(ASSETS)).then(() => self.skipWaiting()));

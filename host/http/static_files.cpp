@@ -34,11 +34,10 @@ Response serveEmbeddedFile(const Request& request) {
   if (name.ends_with('/')) {
     // A file asked for as if it were a folder: point at the file itself.
     name.pop_back();
-    if (name.find('/') == std::string::npos && findWebFile(name))
-      return redirect(request, "../" + name);
+    if (findWebFile(name)) return redirect(request, "../" + name.substr(name.rfind('/') + 1));
     return notFound();
   }
-  const WebFile* file = name.find('/') == std::string::npos ? findWebFile(name) : nullptr;
+  const WebFile* file = findWebFile(name);
   if (!file) return notFound();
 
   Content content;

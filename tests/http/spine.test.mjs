@@ -156,6 +156,7 @@ describe('install and run', () => {
       ['/styles.css', 'styles.css', 'text/css; charset=utf-8'],
       ['/app.js', 'app.js', 'text/javascript; charset=utf-8'],
       ['/bridge.js', 'bridge.js', 'text/javascript; charset=utf-8'],
+      ['/pages/reports.js', 'pages/reports.js', 'text/javascript; charset=utf-8'],
       ['/icon-192.png', 'icon-192.png', 'image/png'],
     ];
     for (const [path, file, type] of cases) {
@@ -172,8 +173,14 @@ describe('install and run', () => {
     let res = await fetch(host.origin + '/index.html', { redirect: 'manual' });
     assert.equal(res.status, 301);
     assert.equal(res.headers.get('location'), './');
+    // A file asked for as a folder points back at the file, in a subfolder too.
+    for (const [path, location] of [['/app.js/', '../app.js'], ['/pages/reports.js/', '../reports.js']]) {
+      res = await fetch(host.origin + path, { redirect: 'manual' });
+      assert.equal(res.status, 301, path);
+      assert.equal(res.headers.get('location'), location, path);
+    }
 
-    for (const path of ['/missing.js', '/api/state/', '/a/b.js']) {
+    for (const path of ['/missing.js', '/api/state/', '/a/b.js', '/pages/', '/pages/missing.js']) {
       res = await fetch(host.origin + path);
       assert.equal(res.status, 404, path);
       assert.equal(await res.text(), '404 page not found\n');

@@ -1,0 +1,26 @@
+// The office's figures that the dashboard and the reports share: sums, task states, cards.
+import { esc, num } from './shell.js';
+
+export const INCOME = 'আয়';
+export const EXPENSE = 'ব্যয়';
+export const TASK_DONE = 'সম্পন্ন';
+const TASK_CANCELLED = 'বাতিল';
+
+export function sumOf(list, key, keep) {
+  let total = 0;
+  for (const r of list) if (!keep || keep(r)) total += num(r[key]);
+  return total;
+}
+
+export const ofType = (type) => (r) => r.type === type;
+// An empty status counts as active: a task is finished only when marked done or cancelled.
+export const isActiveTask = (t) => t.status !== TASK_DONE && t.status !== TASK_CANCELLED;
+export const orDash = (v) => (v ? esc(v) : '—');
+
+export function card(v, l) {
+  return `<div class="card"><b>${esc(v)}</b><span>${esc(l)}</span></div>`;
+}
+
+export function quick(k, l) {
+  return `<button data-quick="${esc(k)}">${esc(l)}</button>`;
+}

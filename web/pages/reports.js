@@ -1,0 +1,57 @@
+// The reports page: totals, task states, exports and the latest audit entries.
+import { $, esc, exportJsonData, money, pageLocale, state } from '../shell.js';
+import { card, EXPENSE, INCOME, isActiveTask, ofType, sumOf, TASK_DONE } from '../office.js';
+import { exportModule } from '../records.js';
+
+function auditTimeline(entries) {
+  if (!entries.length) return '<div class="empty">অডিট লগ নেই</div>';
+  const when = (at) => new Date(at).toLocaleString(pageLocale());
+  const items = entries
+    .map(
+      (a) =>
+        `<div class="timeline-item"><b>${esc(a.action)} · ${esc(a.label || a.module)}</b><br>` +
+        `<small>${esc(when(a.at))} · ${esc(a.user)}</small></div>`
+    )
+    .join('');
+  return `<div class="timeline">${items}</div>`;
+}
+
+function reports() {
+  const tasks = state.db.tasks;
+  const row = (label, v) => `<div class="report-row"><span>${label}</span><b>${esc(v)}</b></div>`;
+  $('#content').innerHTML =
+    '<div class="cards">' +
+    card(state.db.clients.length, 'গ্রাহক') +
+    card(state.db.deeds.length, 'দলিল') +
+    card(state.db.mutations.length, 'নামজারি') +
+    card(state.db.documents.length, 'ডকুমেন্ট') +
+    card(money(sumOf(state.db.incomeExpense, 'amount', ofType(INCOME))), 'মোট আয়') +
+    card(money(sumOf(state.db.incomeExpense, 'amount', ofType(EXPENSE))), 'মোট ব্যয়') +
+    card(money(sumOf(tasks, 'due')), 'কাজের বকেয়া') +
+    card(money(sumOf(state.db.taxes, 'due')), 'ভূমি কর বকেয়া') +
+    '</div><div class="grid2"><div class="panel"><h3>কাজের অবস্থা</h3><div class="report-list">' +
+    row('চলমান/অপেক্ষমাণ', tasks.filter(isActiveTask).length) +
+    row('সম্পন্ন', tasks.filter((t) => t.status === TASK_DONE).length) +
+    row('মোট', tasks.length) +
+    '</div></div><div class="panel"><h3>এক্সপোর্ট ও প্রিন্ট</h3><div class="quick-grid">' +
+    '<button data-report-export="clients">গ্রাহক CSV</button>' +
+    '<button data-report-export="lands">জমি CSV</button>' +
+    '<button data-report-export="deeds">দলিল CSV</button>' +
+    '<button data-report-export="accounts">হিসাব CSV</button>' +
+    '<button class="ghost" data-export-json>সব ডেটা JSON</button>' +
+    '<button class="ghost" data-print-report>এই রিপোর্ট প্রিন্ট</button>' +
+    '</div></div></div>' +
+    '<div class="panel" style="margin-top:14px"><h3>সাম্প্রতিক অডিট লগ</h3>' +
+    auditTimeline(state.db.audit.slice(0, 20)) +
+    '</div>';
+}
+
+export const page = {
+  key: 'reports',
+  render: reports,
+  actions: {
+    reportExport: (d) => exportModule(d.reportExport),
+    exportJson: exportJsonData,
+    printReport: () => window.print(),
+  },
+};

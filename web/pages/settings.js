@@ -1,0 +1,94 @@
+// The settings page: the office's details, backup and restore, and the demo data.
+import { saveToolSettings, toolSettingsPanel } from '../office/tool-settings.js';
+import { $, api, backup, esc, exportJsonData, isBusy, markBusy, persist, render, runBusy, state, toast } from '../shell.js';
+
+// Label, control id, settings key and kind of control of the office form.
+const OFFICE_FIELDS = [
+  ['অফিস/ব্যবসার নাম', 'biz', 'businessName', 'text'],
+  ['মালিক/মহুরির নাম', 'ownerName', 'ownerName', 'text'],
+  ['মোবাইল', 'officeMobile', 'mobile', 'text'],
+  ['ঠিকানা', 'officeAddress', 'address', 'textarea'],
+  ['ডিফল্ট স্ট্যাম্প %', 'feeP', 'deedFeePercent', 'number'],
+  ['ডিফল্ট কর/ভ্যাট %', 'taxP', 'taxPercent', 'number'],
+  ['ডিফল্ট সেবা ফি', 'serviceFee', 'serviceFee', 'number'],
+];
+
+function officeControl([label, id, key, kind]) {
+  const value = esc(state.db.settings[key]);
+  if (kind === 'textarea') {
+    return `<label class="full"><span>${label}</span><textarea id="${id}">${value}</textarea></label>`;
+  }
+  const type = kind === 'number' ? ' type="number" step="any"' : '';
+  return `<label><span>${label}</span><input id="${id}"${type} value="${value}"></label>`;
+}
+
+function settings() {
+  $('#content').innerHTML =
+    '<div class="panel settings-section"><h3>অফিস তথ্য</h3>' +
+    `<div class="form-grid">${OFFICE_FIELDS.map(officeControl).join('')}</div>` +
+    '<div class="modal-actions"><button data-save-office>অফিস সেটিংস সংরক্ষণ</button></div></div>' +
+    toolSettingsPanel() +
+    '<div class="grid2"><div class="panel"><h3>ব্যাকআপ ও ডেটা</h3><div class="quick-grid">' +
+    '<button data-backup data-busy="backup">ব্যাকআপ তৈরি</button>' +
+    '<button class="ghost" data-restore data-busy="restore">ব্যাকআপ রিস্টোর</button>' +
+    '<button class="ghost" data-export-json>সব ডেটা JSON</button>' +
+    '<button class="ghost" data-open-data>লোকাল ডেটা ফোল্ডার</button>' +
+    '<button class="danger" data-reset-demo data-busy="reset">৩টি করে ডেমো ডেটা পুনরায় বসান</button>' +
+    `</div><p class="muted">লোকাল ডেটা: ${esc(state.meta && state.meta.userData)}</p>` +
+    '<p class="muted">ডেমো রিসেট করলে বর্তমান লোকাল ব্যবসার ডেটা প্রতিস্থাপিত হবে। আগে ব্যাকআপ নিন।</p></div></div>';
+  markBusy($('#content'));
+}
+
+async function saveOffice() {
+  // A number control without a readable number gives the empty text, stored as it is.
+  for (const [, id, key] of OFFICE_FIELDS) state.db.settings[key] = $('#' + id).value;
+  await persist('সেটিংস', 'settings', 'অফিস সেটিংস', '');
+  toast('অফিস সেটিংস সংরক্ষণ হয়েছে');
+}
+
+// Restore and reset take over the whole document that the host or the bridge hands back
+// (already stored there, with its own audit list), so nothing is saved again here.
+async function replaceDocument(slot, label, question, call, done) {
+  if (isBusy(slot) || !confirm(question)) return;
+  await runBusy(slot, label, async () => {
+    const reply = await call();
+    if (!reply || reply.ok !== true) return; // no file chosen
+    state.db = reply.data;
+    render();
+    toast(done);
+  });
+}
+
+async function restore() {
+  await replaceDocument(
+    'restore',
+    'রিস্টোর হচ্ছে…',
+    'বর্তমান ডেটা ব্যাকআপ ফাইলের ডেটা দিয়ে প্রতিস্থাপন করবেন?',
+    () => api.restoreDialog(),
+    'ব্যাকআপ রিস্টোর হয়েছে'
+  );
+}
+
+async function resetDemo() {
+  await replaceDocument(
+    'reset',
+    'ডেমো ডেটা বসানো হচ্ছে…',
+    'বর্তমান লোকাল ডেটা সরিয়ে প্রতিটি মডিউলে ৩টি করে ডেমো ডেটা বসাবেন?',
+    () => api.resetDemo(),
+    'ডেমো ডেটা পুনরায় বসানো হয়েছে'
+  );
+}
+
+export const page = {
+  key: 'settings',
+  render: settings,
+  actions: {
+    saveOffice: () => saveOffice(),
+    saveTools: () => saveToolSettings(),
+    backup,
+    restore: () => restore(),
+    exportJson: exportJsonData,
+    openData: () => api.openUserData(),
+    resetDemo: () => resetDemo(),
+  },
+};

@@ -1,0 +1,217 @@
+// The record modules: each one's list with its filter, the form that adds and edits a
+// record, the detail view, deleting and the CSV export.
+import { $, api, dateFmt, displayName, esc, listCell, money, nowIso, num, persist, render, run, state, toast, uid } from './shell.js';
+import { detailExtras, detailNote, rowButtons, viewButtons, wireForm, wireView } from './office/record-addons.js';
+import { defs, MONEY_FIELDS } from './schema.js';
+
+function statusBadge(v) {
+  const text = v === undefined || v === null ? '' : String(v);
+  let cls = 'warn';
+  if (['সম্পন্ন', 'অনুমোদিত', 'পরিশোধিত', 'রেজিস্ট্রি'].some((w) => text.includes(w))) cls = 'ok';
+  else if (['বাতিল', 'বকেয়া'].some((w) => text.includes(w))) cls = 'bad';
+  return `<span class="badge ${cls}">${esc(text) || '—'}</span>`;
+}
+
+// What a list cell says: amounts and dates formatted, a missing value as a dash.
+function cellText(v, fmt, key) {
+  if (fmt === 'money') return money(v);
+  const k = String(key || '');
+  if (k.toLowerCase().includes('date') || k.includes('তারিখ')) return dateFmt(v);
+  const text = v === undefined || v === null ? '' : String(v);
+  return text === '' ? '—' : text;
+}
+
+function fmtCell(v, fmt, key) {
+  return key === 'status' && fmt !== 'money' ? statusBadge(v) : esc(cellText(v, fmt, key));
+}
+
+// A record is listed when its JSON text holds the query, so field names, ids and
+// timestamps take part in the search as well as the values.
+function matchesQuery(record, query) {
+  return !query || JSON.stringify(record).toLowerCase().includes(query);
+}
+
+// Draws the list page of record module `name`.
+export function crud(name) {
+  const def = defs[name];
+  const rows = state.db[def.key];
+  $('#content').innerHTML =
+    '<div class="toolbar">' +
+    `<button data-add="${esc(name)}">＋ নতুন ${esc(def.title)}</button>` +
+    '<div class="grow"><input id="q" placeholder="নাম, নম্বর, মোবাইল, দাগ, খতিয়ান দিয়ে খুঁজুন..."></div>' +
+    `<span class="count-pill">মোট ${rows.length}</span>` +
+    `<button class="ghost" data-export="${esc(name)}">CSV এক্সপোর্ট</button>` +
+    '</div><div id="tableHost"></div>';
+  const draw = () => {
+    const query = $('#q').value.trim().toLowerCase();
+    const shown = rows.filter((r) => matchesQuery(r, query));
+    $('#tableHost').innerHTML = shown.length ? recordTable(name, def, shown) :
+      '<div class="panel empty">কোনো তথ্য পাওয়া যায়নি</div>';
+  };
+  $('#q').addEventListener('input', draw);
+  draw();
+}
+
+function recordTable(name, def, rows) {
+  const head = def.cols.map((c) => `<th>${esc(c.label)}</th>`).join('') + '<th>অ্যাকশন</th>';
+  const body = rows
+    .map((r) => {
+      const cells = def.cols
+        .map((c) => listCell(cellText(r[c.key], c.fmt, c.key), fmtCell(r[c.key], c.fmt, c.key)))
+        .join('');
+      const ref = `="${esc(name)}" data-id="${esc(r.id)}"`;
+      return `<tr>${cells}<td><div class="actions-cell">` +
+        `<button class="small ghost" data-view${ref}>দেখুন</button>` +
+        `<button class="small" data-edit${ref}>এডিট</button>` +
+        `<button class="small danger" data-delete${ref}>মুছুন</button>` +
+        rowButtons(name, r) +
+        '</div></td></tr>';
+    })
+    .join('');
+  return `<div class="table-wrap"><table class="table"><thead><tr>${head}</tr></thead><tbody>${body}</tbody></table></div>`;
+}
+
+function fieldHtml(field, row) {
+  const raw = row ? row[field.name] : undefined;
+  const value = raw === undefined || raw === null ? '' : String(raw);
+  const required = field.required ? ' required' : '';
+  const name = esc(field.name);
+  let control;
+  if (field.type === 'select') {
+    const options = (field.options || [])
+      .map((o) => `<option${value === o ? ' selected' : ''}>${esc(o)}</option>`)
+      .join('');
+    control = `<select name="${name}"${required}><option value="">নির্বাচন করুন</option>${options}</select>`;
+  } else if (field.type === 'textarea') {
+    control = `<textarea name="${name}"${required}>${esc(value)}</textarea>`;
+  } else {
+    const type = field.type || 'text';
+    const step = type === 'number' ? ' step="any"' : '';
+    control = `<input name="${name}" type="${esc(type)}" value="${esc(value)}"${step}${required}>`;
+  }
+  return `<label class="${field.full ? 'full' : ''}"><span>${esc(field.label)}${field.required ? ' *' : ''}</span>` +
+    `${control}</label>`;
+}
+
+function findRecord(name, id) {
+  return state.db[defs[name].key].find((r) => r.id === id);
+}
+
+function openModal(cardClass, html) {
+  const modal = document.createElement('div');
+  modal.className = 'modal';
+  modal.innerHTML = `<div class="${cardClass}">${html}</div>`;
+  document.body.appendChild(modal);
+  return modal;
+}
+
+// Fields the office never types: the next client code, a task's open amount and a
+// deed's total cost follow from the other values on every save.
+function fillDerived(name, values) {
+  if (name === 'clients' && !values.clientCode) {
+    values.clientCode = 'C-' + String(state.db.clients.length + 1).padStart(4, '0');
+  }
+  if (name === 'tasks') values.due = String(Math.max(0, num(values.fee) - num(values.paid)));
+  if (name === 'deeds') {
+    values.totalCost = String(num(values.stampCost) + num(values.registrationFee) + num(values.taxVat) +
+      num(values.serviceFee));
+  }
+}
+
+function openForm(name, id) {
+  const def = defs[name];
+  let existing = id ? findRecord(name, id) : undefined;
+  const heading = existing ? 'তথ্য সম্পাদনা' : 'নতুন ' + def.title;
+  const modal = openModal('modal-card',
+    `<div class="modal-head"><h3>${esc(heading)}</h3><button data-close>✕</button></div>` +
+    '<form id="recordForm" class="form-grid">' + def.fields.map((fd) => fieldHtml(fd, existing || {})).join('') +
+    '<div class="full modal-actions"><button type="button" class="ghost" data-close>বাতিল</button>' +
+    '<button type="submit">সংরক্ষণ</button></div></form>');
+  modal.querySelectorAll('[data-close]').forEach((b) => b.addEventListener('click', () => modal.remove()));
+  modal.addEventListener('click', (e) => {
+    if (e.target === modal) modal.remove();
+  });
+  const form = modal.querySelector('form');
+  wireForm(name, form);
+  form.addEventListener('submit', (e) => {
+    e.preventDefault();
+    run(async () => {
+      const values = {};
+      for (const el of form.elements) {
+        if (el.name) values[el.name] = el.value;
+      }
+      fillDerived(name, values);
+      const now = nowIso();
+      const action = existing ? 'সম্পাদনা' : 'নতুন';
+      values.id = existing ? existing.id : uid();
+      values.createdAt = existing && existing.createdAt ? existing.createdAt : now;
+      values.updatedAt = now;
+      if (existing) {
+        Object.assign(existing, values);
+      } else {
+        state.db[def.key].unshift(values);
+        // A failed save leaves the form open; pressing save again must update this
+        // record, not add a second copy of it.
+        existing = values;
+      }
+      await persist(action, name, displayName(name, values), values.id);
+      modal.remove();
+      render();
+      toast('তথ্য সংরক্ষণ হয়েছে');
+    });
+  });
+}
+
+function viewRecord(name, id) {
+  const def = defs[name];
+  const r = findRecord(name, id);
+  if (!r) return;
+  const items = def.fields
+    .map((fd) => {
+      const value = MONEY_FIELDS.includes(fd.name) ? money(r[fd.name]) : esc(r[fd.name]) || '—';
+      return `<div class="detail-item${fd.full ? ' full' : ''}"><small>${esc(fd.label)}</small><b>${value}</b>` +
+        `${detailNote(name, fd, r)}</div>`;
+    })
+    .join('');
+  const modal = openModal('modal-card wide',
+    `<div class="modal-head"><h3>${esc(def.title)} — ${esc(displayName(name, r))}</h3><button data-close>✕</button></div>` +
+    `<div class="detail-grid">${items}</div>${detailExtras(name, r)}` +
+    `<div class="modal-actions">${viewButtons(name, r)}<button class="ghost" data-print>প্রিন্ট</button>` +
+    '<button data-edit-from-view>এডিট</button></div>');
+  modal.querySelector('[data-close]').addEventListener('click', () => modal.remove());
+  modal.querySelector('[data-print]').addEventListener('click', () => window.print());
+  modal.querySelector('[data-edit-from-view]').addEventListener('click', () => {
+    modal.remove();
+    openForm(name, id);
+  });
+  wireView(modal, name, r);
+}
+
+async function deleteRecord(name, id) {
+  const def = defs[name];
+  const r = findRecord(name, id);
+  if (!r || !confirm('এই তথ্য স্থায়ীভাবে মুছবেন?')) return;
+  state.db[def.key] = state.db[def.key].filter((x) => x.id !== id);
+  await persist('মুছুন', name, displayName(name, r), r.id);
+  render();
+  toast('তথ্য মুছে ফেলা হয়েছে');
+}
+
+export async function exportModule(name) {
+  const def = defs[name];
+  const reply = await api.exportCsv({
+    name: 'Zarto-' + name,
+    columns: def.cols.map((c) => ({ label: c.label, key: c.key })),
+    rows: state.db[def.key],
+  });
+  if (reply && reply.ok) toast('CSV সংরক্ষণ হয়েছে');
+}
+
+// The list pages' buttons, by their data attribute.
+export const actions = {
+  add: (d) => openForm(d.add),
+  edit: (d) => openForm(d.edit, d.id),
+  view: (d) => viewRecord(d.view, d.id),
+  delete: (d) => deleteRecord(d.delete, d.id),
+  export: (d) => exportModule(d.export),
+};

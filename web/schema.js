@@ -1,0 +1,211 @@
+// The record schema: each record module's fields, form controls and list columns.
+
+function f(name, label, required = false, type = 'text', full = false) {
+  return { name, label, required, type, full };
+}
+
+function s(name, label, options, required = false, full = false) {
+  return { name, label, options, required, type: 'select', full };
+}
+
+function col(label, key, fmt) {
+  return fmt ? { label, key, fmt } : { label, key };
+}
+
+const clientFields = [
+  f('clientCode', 'গ্রাহক কোড'),
+  f('name', 'নাম', true),
+  f('mobile', 'মোবাইল', true),
+  f('nid', 'এনআইডি/জন্মনিবন্ধন'),
+  f('father', 'পিতার নাম'),
+  f('mother', 'মাতার নাম'),
+  f('spouse', 'স্বামী/স্ত্রী'),
+  f('dob', 'জন্ম তারিখ', false, 'date'),
+  f('profession', 'পেশা'),
+  f('village', 'গ্রাম'),
+  f('postOffice', 'ডাকঘর'),
+  f('union', 'ইউনিয়ন/ওয়ার্ড'),
+  f('upazila', 'উপজেলা/থানা'),
+  f('district', 'জেলা'),
+  f('address', 'পূর্ণ ঠিকানা', false, 'textarea', true),
+  f('notes', 'অতিরিক্ত তথ্য', false, 'textarea', true),
+];
+
+const landFields = [
+  f('owner', 'মালিক/গ্রাহক', true),
+  f('district', 'জেলা', true),
+  f('upazila', 'উপজেলা', true),
+  f('union', 'ইউনিয়ন'),
+  f('mouza', 'মৌজা', true),
+  f('jlNo', 'জে.এল. নম্বর'),
+  f('sheetNo', 'শিট নম্বর'),
+  f('holdingNo', 'হোল্ডিং নম্বর'),
+  s('khatianType', 'খতিয়ানের ধরন', ['এসএ', 'আরএস', 'বিএস/বিআরএস', 'সিএস', 'নামজারি', 'অন্যান্য']),
+  f('khatianNo', 'খতিয়ান নম্বর', true),
+  f('dagNo', 'দাগ নম্বর', true),
+  f('landClass', 'জমির শ্রেণি'),
+  f('areaDecimal', 'শতক/ডেসিমেল', false, 'number'),
+  f('areaAcre', 'একর', false, 'number'),
+  f('possession', 'দখল/অবস্থা'),
+  f('north', 'উত্তর সীমানা'),
+  f('south', 'দক্ষিণ সীমানা'),
+  f('east', 'পূর্ব সীমানা'),
+  f('west', 'পশ্চিম সীমানা'),
+  f('notes', 'বিবরণ', false, 'textarea', true),
+];
+
+const recordFields = [
+  f('owner', 'মালিক/গ্রাহক', true),
+  f('mouza', 'মৌজা', true),
+  f('jlNo', 'জে.এল.'),
+  f('saKhatian', 'এসএ খতিয়ান'),
+  f('saDag', 'এসএ দাগ'),
+  f('rsKhatian', 'আরএস খতিয়ান'),
+  f('rsDag', 'আরএস দাগ'),
+  f('bsKhatian', 'বিএস/বিআরএস খতিয়ান'),
+  f('bsDag', 'বিএস/বিআরএস দাগ'),
+  f('mutationKhatian', 'নামজারি খতিয়ান'),
+  f('mutationDag', 'নামজারি দাগ'),
+  f('area', 'জমির পরিমাণ'),
+  f('notes', 'মন্তব্য', false, 'textarea', true),
+];
+
+const deedFields = [
+  f('deedNo', 'দলিল নম্বর', true),
+  s('deedType', 'দলিলের ধরন',
+    ['কবলা/বিক্রয়', 'হেবা', 'দান', 'বণ্টন', 'বায়না', 'এওয়াজ', 'পাওয়ার অব অ্যাটর্নি', 'বন্ধক', 'অন্যান্য'], true),
+  f('deedDate', 'দলিলের তারিখ', false, 'date'),
+  f('registryOffice', 'সাব-রেজিস্ট্রি অফিস'),
+  f('seller', 'দাতা/বিক্রেতা', true),
+  f('buyer', 'গ্রহীতা/ক্রেতা', true),
+  f('mouza', 'মৌজা'),
+  f('khatian', 'খতিয়ান'),
+  f('dag', 'দাগ'),
+  f('area', 'জমির পরিমাণ'),
+  f('deedValue', 'দলিল মূল্য', false, 'number'),
+  f('stampCost', 'স্ট্যাম্প খরচ', false, 'number'),
+  f('registrationFee', 'রেজিস্ট্রি ফি', false, 'number'),
+  f('taxVat', 'কর/ভ্যাট', false, 'number'),
+  f('serviceFee', 'মহুরি/সেবা ফি', false, 'number'),
+  s('status', 'অবস্থা', ['খসড়া', 'প্রস্তুত', 'রেজিস্ট্রি সম্পন্ন', 'বাতিল']),
+  f('notes', 'বিবরণ', false, 'textarea', true),
+];
+
+const mutationFields = [
+  f('caseNo', 'কেস/আবেদন নম্বর', true),
+  f('applicant', 'আবেদনকারী', true),
+  f('applicationDate', 'আবেদনের তারিখ', false, 'date'),
+  f('landOffice', 'ভূমি অফিস'),
+  f('mouza', 'মৌজা'),
+  f('khatianDag', 'খতিয়ান/দাগ'),
+  f('area', 'জমির পরিমাণ'),
+  f('fee', 'ফি', false, 'number'),
+  f('hearingDate', 'শুনানির তারিখ', false, 'date'),
+  s('status', 'অবস্থা', ['আবেদন', 'তদন্তাধীন', 'শুনানি', 'অনুমোদিত', 'খতিয়ান প্রস্তুত', 'বাতিল']),
+  f('orderDate', 'আদেশের তারিখ', false, 'date'),
+  f('newKhatian', 'নতুন খতিয়ান'),
+  f('notes', 'বিবরণ', false, 'textarea', true),
+];
+
+const taxFields = [
+  f('owner', 'মালিক', true),
+  f('holding', 'হোল্ডিং নম্বর'),
+  f('mouza', 'মৌজা'),
+  f('year', 'কর সন', true),
+  f('amount', 'পরিশোধ', false, 'number'),
+  f('due', 'বকেয়া', false, 'number'),
+  f('paymentDate', 'পরিশোধের তারিখ', false, 'date'),
+  f('receiptNo', 'রসিদ নম্বর'),
+  s('status', 'অবস্থা', ['পরিশোধিত', 'আংশিক', 'বকেয়া']),
+  f('notes', 'মন্তব্য', false, 'textarea', true),
+];
+
+const taskFields = [
+  f('title', 'কাজ/কেসের নাম', true),
+  f('client', 'গ্রাহক', true),
+  s('taskType', 'কাজের ধরন',
+    ['দলিল', 'নামজারি', 'খতিয়ান/পর্চা', 'খাজনা', 'সার্চ/তল্লাশি', 'নকশা', 'মামলা/আপত্তি', 'অন্যান্য']),
+  f('startDate', 'শুরুর তারিখ', false, 'date'),
+  f('dueDate', 'শেষ করার তারিখ', false, 'date'),
+  f('assignedTo', 'দায়িত্বপ্রাপ্ত'),
+  s('priority', 'অগ্রাধিকার', ['সাধারণ', 'জরুরি', 'অতি জরুরি']),
+  s('status', 'অবস্থা', ['নতুন', 'চলমান', 'অপেক্ষমাণ', 'সম্পন্ন', 'বাতিল']),
+  f('fee', 'মোট ফি', false, 'number'),
+  f('paid', 'পরিশোধ', false, 'number'),
+  f('due', 'বকেয়া', false, 'number'),
+  f('notes', 'কাজের বিবরণ', false, 'textarea', true),
+];
+
+const accountFields = [
+  f('date', 'তারিখ', true, 'date'),
+  s('type', 'ধরন', ['আয়', 'ব্যয়'], true),
+  f('head', 'খাত', true),
+  f('party', 'গ্রাহক/পক্ষ'),
+  f('amount', 'পরিমাণ', true, 'number'),
+  s('method', 'পেমেন্ট মাধ্যম', ['নগদ', 'ব্যাংক', 'বিকাশ', 'নগদ (মোবাইল)', 'রকেট', 'অন্যান্য']),
+  f('reference', 'রেফারেন্স'),
+  f('notes', 'বিবরণ', false, 'textarea', true),
+];
+
+export const defs = {
+  clients: {
+    key: 'clients',
+    title: 'গ্রাহক',
+    fields: clientFields,
+    cols: [col('কোড', 'clientCode'), col('নাম', 'name'), col('মোবাইল', 'mobile'), col('এনআইডি', 'nid'),
+      col('জেলা', 'district')],
+  },
+  lands: {
+    key: 'lands',
+    title: 'জমির তথ্য',
+    fields: landFields,
+    cols: [col('মালিক', 'owner'), col('মৌজা', 'mouza'), col('খতিয়ান', 'khatianNo'), col('দাগ', 'dagNo'),
+      col('পরিমাণ (শতক)', 'areaDecimal')],
+  },
+  records: {
+    key: 'records',
+    title: 'খতিয়ান / দাগ',
+    fields: recordFields,
+    cols: [col('মালিক', 'owner'), col('মৌজা', 'mouza'), col('এসএ খতিয়ান', 'saKhatian'),
+      col('আরএস খতিয়ান', 'rsKhatian'), col('বিএস খতিয়ান', 'bsKhatian')],
+  },
+  deeds: {
+    key: 'deeds',
+    title: 'দলিল',
+    fields: deedFields,
+    cols: [col('দলিল নং', 'deedNo'), col('ধরন', 'deedType'), col('দাতা', 'seller'), col('গ্রহীতা', 'buyer'),
+      col('তারিখ', 'deedDate'), col('অবস্থা', 'status')],
+  },
+  mutations: {
+    key: 'mutations',
+    title: 'নামজারি',
+    fields: mutationFields,
+    cols: [col('কেস নং', 'caseNo'), col('আবেদনকারী', 'applicant'), col('খতিয়ান/দাগ', 'khatianDag'),
+      col('শুনানি', 'hearingDate'), col('অবস্থা', 'status')],
+  },
+  taxes: {
+    key: 'taxes',
+    title: 'খাজনা / ভূমি কর',
+    fields: taxFields,
+    cols: [col('মালিক', 'owner'), col('হোল্ডিং', 'holding'), col('সন', 'year'), col('পরিশোধ', 'amount', 'money'),
+      col('বকেয়া', 'due', 'money'), col('অবস্থা', 'status')],
+  },
+  tasks: {
+    key: 'tasks',
+    title: 'কাজ / কেস',
+    fields: taskFields,
+    cols: [col('কাজ', 'title'), col('গ্রাহক', 'client'), col('ধরন', 'taskType'), col('শেষ তারিখ', 'dueDate'),
+      col('বকেয়া', 'due', 'money'), col('অবস্থা', 'status')],
+  },
+  accounts: {
+    key: 'incomeExpense',
+    title: 'আয়-ব্যয়',
+    fields: accountFields,
+    cols: [col('তারিখ', 'date'), col('ধরন', 'type'), col('খাত', 'head'), col('পক্ষ', 'party'),
+      col('পরিমাণ', 'amount', 'money'), col('মাধ্যম', 'method')],
+  },
+};
+
+// Fields shown as money in a record's detail view.
+export const MONEY_FIELDS = ['amount', 'fee', 'paid', 'due', 'deedValue', 'stampCost', 'registrationFee', 'taxVat',
+  'serviceFee'];

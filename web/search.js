@@ -1,0 +1,45 @@
+// The global search over every record module and the documents.
+import { displayName, esc, state } from './shell.js';
+import { defs } from './schema.js';
+
+export function globalSearch() {
+  const modal = document.createElement('div');
+  modal.className = 'modal';
+  modal.innerHTML =
+    '<div class="modal-card wide"><div class="modal-head"><h3>সব তথ্য খুঁজুন</h3><button data-close>✕</button></div>' +
+    '<input id="gq" autofocus placeholder="নাম, মোবাইল, এনআইডি, দাগ, খতিয়ান, দলিল নম্বর...">' +
+    '<div id="gresults" class="search-results" style="margin-top:12px"></div></div>';
+  document.body.appendChild(modal);
+  const box = modal.querySelector('#gq');
+  const results = modal.querySelector('#gresults');
+  const draw = () => {
+    const q = box.value.trim().toLowerCase();
+    if (!q) {
+      results.innerHTML = '<div class="empty">খোঁজার শব্দ লিখুন</div>';
+      return;
+    }
+    const sources = Object.values(defs).map((def) => ({ title: def.title, rows: state.db[def.key] }));
+    sources.push({ title: 'ডকুমেন্ট', rows: state.db.documents });
+    const hits = [];
+    for (const source of sources) {
+      for (const r of source.rows) {
+        if (hits.length < 50 && JSON.stringify(r).toLowerCase().includes(q)) hits.push({ title: source.title, r });
+      }
+    }
+    if (!hits.length) {
+      results.innerHTML = '<div class="empty">কিছু পাওয়া যায়নি</div>';
+      return;
+    }
+    results.innerHTML = hits
+      .map(({ title, r }) => {
+        const name = displayName('', r) || (r && r.title) || (r && r.fileName) || 'রেকর্ড';
+        const values = Object.values(r || {}).filter((v) => typeof v === 'string').slice(0, 5).join(' · ');
+        return `<div class="search-result"><b>${esc(title)}: ${esc(name)}</b><div class="muted">${esc(values)}</div></div>`;
+      })
+      .join('');
+  };
+  box.addEventListener('input', draw);
+  modal.querySelector('[data-close]').addEventListener('click', () => modal.remove());
+  draw();
+  setTimeout(() => box.focus(), 50);
+}

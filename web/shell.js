@@ -1,0 +1,266 @@
+// The shell every page builds on: the shared state, texts, formatting, toasts, the busy
+// guard for long operations, saving, and navigation between pages.
+import { formatBengaliDate } from './lib/bengali-calendar.js';
+import { showsBengaliDate } from './office/options.js';
+
+export const api = window.zartoAPI;
+
+// Shared mutable state. Pages read and change it in place through this one object.
+export const state = {
+  db: null, // the database document, changed in place by every page
+  meta: {}, // the bridge's getMeta reply, read once at start
+  current: 'dashboard',
+  lang: 'bn',
+};
+
+export const ACCOUNT_KEY = 'zarto_kelpin_account_v4';
+export const SESSION_KEY = 'zarto_kelpin_session_v4';
+const THEME_KEY = 'zarto_kelpin_theme_v4';
+
+export const TEXT = {
+  dashboard: ['ড্যাশবোর্ড', 'Dashboard'],
+  clients: ['গ্রাহক', 'Clients'],
+  lands: ['জমির তথ্য', 'Land'],
+  records: ['খতিয়ান / দাগ', 'Khatian / Dag'],
+  deeds: ['দলিল', 'Deeds'],
+  mutations: ['নামজারি', 'Mutation'],
+  taxes: ['খাজনা / ভূমি কর', 'Land Tax'],
+  tasks: ['কাজ / কেস', 'Tasks / Cases'],
+  docs: ['ডকুমেন্ট', 'Documents'],
+  accounts: ['আয়-ব্যয়', 'Accounts'],
+  calculator: ['খরচ ক্যালকুলেটর', 'Cost Calculator'],
+  reports: ['রিপোর্ট', 'Reports'],
+  settings: ['সেটিংস', 'Settings'],
+  ledger: ['গ্রাহকের সব তথ্য', 'Client ledger'],
+};
+
+export const modules = [
+  { key: 'dashboard', icon: '⌂' },
+  { key: 'clients', icon: '♙' },
+  { key: 'lands', icon: '▦' },
+  { key: 'records', icon: '▤' },
+  { key: 'deeds', icon: '✎' },
+  { key: 'mutations', icon: '⇄' },
+  { key: 'taxes', icon: '৳' },
+  { key: 'tasks', icon: '✓' },
+  { key: 'docs', icon: '▣' },
+  { key: 'accounts', icon: '↗' },
+  { key: 'calculator', icon: '∑' },
+  { key: 'reports', icon: '≡' },
+  { key: 'settings', icon: '⚙' },
+];
+
+export function T(k) {
+  const pair = TEXT[k];
+  if (!pair) return k;
+  return state.lang === 'bn' ? pair[0] : pair[1];
+}
+
+export const $ = (selector) => document.querySelector(selector);
+export const $$ = (selector) => Array.from(document.querySelectorAll(selector));
+
+const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+export function esc(v) {
+  if (v === undefined || v === null) return '';
+  return String(v).replace(/[&<>"']/g, (c) => ESCAPES[c]);
+}
+
+// A list cell that its column may cut short: hovering shows the whole text.
+export function listCell(text, html = esc(text)) {
+  return `<td title="${esc(text)}">${html}</td>`;
+}
+
+export function uid() {
+  return Date.now().toString(36) + Math.random().toString(36).slice(2, 8);
+}
+
+export function nowIso() {
+  return new Date().toISOString();
+}
+
+export function num(v) {
+  if (v === undefined || v === null || v === '') return 0;
+  const n = Number(v);
+  return Number.isNaN(n) ? 0 : n;
+}
+
+export function money(v) {
+  return '৳ ' + num(v).toLocaleString(state.lang === 'bn' ? 'bn-BD' : 'en-US', { maximumFractionDigits: 2 });
+}
+
+export function dateFmt(v) {
+  if (!v) return '';
+  return new Date(String(v) + 'T00:00:00').toLocaleDateString(state.lang === 'bn' ? 'bn-BD' : 'en-GB');
+}
+
+export function toast(msg, bad) {
+  const item = document.createElement('div');
+  item.className = bad ? 'toast-item bad' : 'toast-item';
+  item.textContent = msg;
+  $('#toast').appendChild(item);
+  setTimeout(() => item.remove(), 3200);
+}
+
+// Every failed operation ends in a visible message instead of silence.
+export function showFailure(err) {
+  const text = err && err.message ? err.message : String(err);
+  toast('ব্যর্থ হয়েছে: ' + text, true);
+}
+
+function readJson(storage, key) {
+  try {
+    const value = JSON.parse(storage.getItem(key));
+    return value && typeof value === 'object' ? value : null;
+  } catch (_) {
+    return null;
+  }
+}
+
+export function getSession() {
+  return readJson(sessionStorage, SESSION_KEY);
+}
+
+export function getAccount() {
+  return readJson(localStorage, ACCOUNT_KEY);
+}
+
+export function addAudit(action, module, label, id) {
+  const session = getSession();
+  state.db.audit.unshift({
+    id: uid(),
+    at: nowIso(),
+    action,
+    module,
+    label: label || '',
+    recordId: id || '',
+    user: (session && session.name) || 'Local',
+  });
+  state.db.audit.splice(1000);
+}
+
+export async function persist(action, module, label, id) {
+  if (action) addAudit(action, module, label, id);
+  await api.save(state.db);
+}
+
+export function displayName(name, r) {
+  if (!r) return '';
+  for (const k of ['name', 'title', 'deedNo', 'caseNo', 'owner', 'head']) {
+    if (r[k]) return r[k];
+  }
+  return '';
+}
+
+// The header button and the settings page share one backup at a time.
+export function backup() {
+  return runBusy('backup', 'ব্যাকআপ হচ্ছে…', async () => {
+    const reply = await api.backup();
+    if (reply && reply.ok) toast('ব্যাকআপ তৈরি হয়েছে: ' + reply.path);
+  });
+}
+
+export async function exportJsonData() {
+  const reply = await api.exportJson(state.db);
+  if (reply && reply.ok) toast('JSON এক্সপোর্ট হয়েছে');
+}
+
+export const pageLocale = () => (state.lang === 'bn' ? 'bn-BD' : 'en-GB');
+
+// Long operations (upload, backup, restore, demo reset) each hold a named slot while they
+// run: a second press is ignored instead of starting the same work twice, and every button
+// marked with that slot in `data-busy` shows that it is working, also after a redraw.
+const busyOps = new Map(); // slot -> label shown while working
+
+export function markBusy(root) {
+  for (const b of (root || document).querySelectorAll('button[data-busy]')) {
+    const label = busyOps.get(b.dataset.busy);
+    if (label !== undefined && !b.classList.contains('working')) {
+      b.dataset.idleText = b.textContent;
+      b.textContent = label;
+      b.classList.add('working');
+      b.disabled = true;
+      b.setAttribute('aria-busy', 'true');
+    } else if (label === undefined && b.classList.contains('working')) {
+      b.textContent = b.dataset.idleText;
+      delete b.dataset.idleText;
+      b.classList.remove('working');
+      b.disabled = false;
+      b.removeAttribute('aria-busy');
+    }
+  }
+}
+
+export function isBusy(slot) {
+  return busyOps.has(slot);
+}
+
+export async function runBusy(slot, label, job) {
+  if (busyOps.has(slot)) return undefined;
+  busyOps.set(slot, label);
+  markBusy();
+  try {
+    return await job();
+  } finally {
+    busyOps.delete(slot);
+    markBusy();
+  }
+}
+
+// Page key -> function that draws the page into #content; an unknown key shows the dashboard.
+const pages = new Map();
+
+export function definePage(key, draw) {
+  pages.set(key, draw);
+}
+
+function pageFor(key) {
+  return pages.get(key) || pages.get('dashboard');
+}
+
+function nav() {
+  $('#nav').innerHTML = modules
+    .map((m) => `<button class="navbtn${m.key === state.current ? ' active' : ''}" data-nav="${esc(m.key)}">` +
+      `<span class="ico">${esc(m.icon)}</span><span>${esc(T(m.key))}</span></button>`)
+    .join('');
+}
+
+export function render() {
+  nav();
+  $('#pageTitle').textContent = T(state.current);
+  pageFor(state.current)();
+}
+
+// Runs a handler and shows its failure, whether it throws at once or rejects later.
+export function run(job) {
+  try {
+    const result = job();
+    if (result && typeof result.then === 'function') result.catch(showFailure);
+  } catch (err) {
+    showFailure(err);
+  }
+}
+
+export function goTo(key) {
+  state.current = key;
+  render();
+}
+
+export function fillToday() {
+  $('#todayLabel').textContent = new Date().toLocaleDateString(state.lang === 'bn' ? 'bn-BD' : 'en-GB', {
+    weekday: 'long',
+    day: '2-digit',
+    month: 'long',
+    year: 'numeric',
+  });
+  $('#todayBengali').textContent = showsBengaliDate(state.db && state.db.settings) ? formatBengaliDate(new Date(), state.lang) : '';
+}
+
+export function applyTheme() {
+  document.documentElement.classList.toggle('light', localStorage.getItem(THEME_KEY) === 'light');
+}
+
+export function toggleTheme() {
+  localStorage.setItem(THEME_KEY, localStorage.getItem(THEME_KEY) === 'light' ? 'dark' : 'light');
+  applyTheme();
+}

@@ -1,0 +1,76 @@
+// Signing in: the local account kept in this browser, registering it, and the session.
+import { $, ACCOUNT_KEY, applyTheme, fillToday, getAccount, render, SESSION_KEY, uid } from './shell.js';
+
+function mobileOK(mobile) {
+  return /^(\+?88)?01[3-9]\d{8}$/.test(mobile.replace(/\s+/g, ''));
+}
+
+async function digest(text) {
+  const bytes = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text));
+  return Array.from(new Uint8Array(bytes), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+export function selectTab(login) {
+  $('#loginTab').classList.toggle('active', login);
+  $('#registerTab').classList.toggle('active', !login);
+  $('#loginPane').classList.toggle('hidden', !login);
+  $('#registerPane').classList.toggle('hidden', login);
+}
+
+export async function registerLocal() {
+  const name = $('#registerName').value.trim();
+  const mobile = $('#registerMobile').value.trim();
+  const password = $('#registerPassword').value;
+  const confirmation = $('#registerConfirm').value;
+  const msg = $('#registerMsg');
+  msg.textContent = '';
+  msg.style.color = '';
+  let problem = '';
+  if (!name) problem = 'নাম লিখুন';
+  else if (!mobileOK(mobile)) problem = 'সঠিক ১১ সংখ্যার মোবাইল নম্বর দিন';
+  else if (password.length < 4) problem = 'পাসওয়ার্ড কমপক্ষে ৪ অক্ষরের দিন';
+  else if (confirmation !== password) problem = 'দুই পাসওয়ার্ড মিলছে না';
+  if (problem) {
+    msg.textContent = problem;
+    return;
+  }
+  const salt = uid();
+  const hash = await digest(salt + password);
+  localStorage.setItem(ACCOUNT_KEY, JSON.stringify({ name, mobile, salt, hash }));
+  msg.textContent = 'লোকাল রেজিস্ট্রেশন সম্পন্ন। এখন লগইন করুন।';
+  msg.style.color = 'var(--brand)';
+  $('#loginMobile').value = mobile;
+  setTimeout(() => $('#loginTab').click(), 500);
+}
+
+export async function login() {
+  const msg = $('#loginMsg');
+  msg.textContent = '';
+  const mobile = $('#loginMobile').value.trim();
+  const password = $('#loginPassword').value;
+  const account = getAccount();
+  if (!account) {
+    msg.textContent = 'প্রথমে রেজিস্টার করুন';
+    return;
+  }
+  if (mobile !== String(account.mobile) || (await digest(account.salt + password)) !== account.hash) {
+    msg.textContent = 'মোবাইল বা পাসওয়ার্ড সঠিক নয়';
+    return;
+  }
+  sessionStorage.setItem(SESSION_KEY, JSON.stringify({ mobile: account.mobile, name: account.name }));
+  enterApp(account.name);
+}
+
+export function enterApp(name) {
+  $('#login').classList.add('hidden');
+  $('#app').classList.remove('hidden');
+  $('#userName').textContent = name || 'QuendroSoft Administrator';
+  fillToday();
+  applyTheme();
+  render();
+}
+
+export function logout() {
+  sessionStorage.removeItem(SESSION_KEY);
+  location.reload();
+}
