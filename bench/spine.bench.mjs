@@ -6,7 +6,7 @@ import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startHost, removeHome, environment, repoRoot, sleep } from '../tests/http/harness.mjs';
-import { memoryOf, now, row } from './lib.mjs';
+import { median as medianTime, memoryOf, now, row } from './lib.mjs';
 
 const NGINX_PORT = 18473;
 
@@ -79,6 +79,18 @@ export default async function run() {
   row('exec until the first GET / is answered', median(ourStarts), median(nginxStarts), 'ms', 2);
 
   const host = await startHost({ home, direct: true });
+
+  // A second start while the host runs, until it has given up; against flock(1)
+  // refusing a lock that another process holds, the least such a refusal takes.
+  const lock = join(home, 'bench.lock');
+  const holder = spawn('flock', [lock, 'sleep', '600'], { stdio: 'ignore' });
+  await sleep(200);
+  const exited = (child) => new Promise((r) => child.on('exit', r));
+  const secondStart = await medianTime(() => exited(spawn(first.installed, [], { env: environment(home), cwd: home, stdio: 'ignore' })));
+  const lockRefused = await medianTime(() => exited(spawn('flock', ['-n', lock, 'true'], { stdio: 'ignore' })));
+  row('a second start, until it has given up', secondStart, lockRefused, 'ms', 5);
+  holder.kill();
+
   await sleep(1000);
   const idle = memoryOf(host.pid);
   const nginx = startNginx(join(repoRoot, 'web'));
@@ -88,6 +100,10 @@ export default async function run() {
   row('GET /app.js, wrk 16 connections', oursRps, nginxRps, 'req/s', 0.7, 'higher');
   console.log(`   peak resident memory while idle              ${(idle.hwm / 1024).toFixed(1)} MiB  (target <= 10 MiB) ${idle.hwm <= 10240 ? 'ok' : 'MISSED'}`);
   nginx.child.kill('SIGQUIT');
-  await host.stop();
+  const nginxStopped = now();
+  await new Promise((r) => nginx.child.on('exit', r));
+  const nginxStop = now() - nginxStopped;
+  // From the app window closing to the program's exit, against nginx's graceful stop.
+  row('exit after the app window closes', await host.stop(), nginxStop, 'ms', 5);
   await removeHome(home);
 }

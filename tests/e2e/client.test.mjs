@@ -1,20 +1,20 @@
 // The browser client against the real program: desktop mode (the page the program
 // opened, talking to its routes) and browser mode (?web=1, storage in the browser).
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { isWindows, removeHome, repoRoot, startHost } from '../http/harness.mjs';
+import { isWindows, removeHome, repoRoot, startHost, waitFor } from '../http/harness.mjs';
 import { evaluateLiteral, findSeedLiteral } from '../../tools/sync_seed.mjs';
 import {
   downloadText, launchBrowser, launchPersistent, openPage, readDataFile, register, registerAndSignIn, signIn,
   toastTexts, waitForToast,
 } from './helpers.mjs';
+import { csvLines, fieldLabels } from './schema.mjs';
 
 const today = () => new Date().toISOString().slice(0, 10);
-const BOM = '\uFEFF';
 
 // One new record per module: what the form gets, what the stored record must then
 // hold (derived fields included), and an edit of one field.
@@ -101,6 +101,17 @@ async function goTo(page, key) {
 }
 
 const rowCount = (page) => page.locator('#tableHost tbody tr').count();
+
+const OFFICE_USER = { mobile: '01712345678', name: 'অফিস <i>ম্যানেজার</i>' };
+
+// Puts the page in the app signed in as `user`, as a sign-in would, unless it is there
+// already: so that a test that needs the app runs alone as well as after the sign-in tests.
+async function enterApp(page, user = OFFICE_USER) {
+  if (await page.isVisible('#app:not(.hidden)')) return;
+  await page.evaluate((u) => sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(u)), user);
+  await page.reload();
+  await page.waitForSelector('#app:not(.hidden)');
+}
 
 // Attaching a file through the bridge, opening it in a new window and removing it.
 async function attachmentRoundTrip(context, page, prefix) {
@@ -219,6 +230,7 @@ describe('desktop mode', () => {
   });
 
   test('a reload keeps the session and starts on the dashboard', async () => {
+    await enterApp(page);
     await goTo(page, 'deeds');
     await page.reload();
     await page.waitForSelector('#app:not(.hidden)');
@@ -226,8 +238,36 @@ describe('desktop mode', () => {
     assert.equal(await page.textContent('#nav .navbtn.active span:last-child'), 'ড্যাশবোর্ড');
   });
 
+  test('logging out ends the session for this page and after a reload', async () => {
+    await enterApp(page);
+    await Promise.all([page.waitForEvent('load'), page.click('#logoutBtn')]);
+    // The date line is filled in by the same step of the start that enters the app when
+    // a session is left, so once it shows, that step has run.
+    await page.waitForFunction(() => document.querySelector('#todayLabel').textContent !== '');
+    assert.ok(await page.isVisible('#login'));
+    assert.ok(!(await page.isVisible('#app')));
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('zarto_kelpin_session_v4')), null);
+  });
+
+  test('the reports page exports four modules as CSV and the whole document as JSON', async () => {
+    await enterApp(page);
+    await goTo(page, 'reports');
+    const data = readDataFile(host);
+    for (const [key, collection] of [['clients', 'clients'], ['lands', 'lands'], ['deeds', 'deeds'],
+      ['accounts', 'incomeExpense']]) {
+      const csv = await downloadText(page, `#content [data-report-export="${key}"]`);
+      assert.equal(csv.name, `Zarto-${key}-${today()}.csv`);
+      assert.deepEqual(csv.text.split('\r\n'), csvLines(key, data[collection]), key);
+    }
+    const json = await downloadText(page, '#content [data-export-json]');
+    assert.equal(json.name, `Zarto-Kelpin-Data-${today()}.json`);
+    assert.deepEqual(JSON.parse(json.text), data);
+    await waitForToast(page, 'JSON এক্সপোর্ট হয়েছে');
+  });
+
   for (const [key, m] of Object.entries(modules)) {
     test(`${key}: add, search, view, edit, export and delete`, async () => {
+      await enterApp(page);
       await goTo(page, key);
       const before = readDataFile(host)[m.collection].length;
       assert.equal(await page.textContent('#content .count-pill'), `মোট ${before}`);
@@ -266,8 +306,8 @@ describe('desktop mode', () => {
       await page.click(`#tableHost [data-view="${key}"][data-id="${added.id}"]`);
       const title = await page.textContent('.modal h3');
       assert.ok(title.startsWith(m.title + ' — '), title);
-      assert.equal(await page.locator('.modal .detail-item').count(),
-        await page.evaluate(async (k) => (await import('./schema.js')).defs[k].fields.length, key));
+      assert.deepEqual(await page.$$eval('.modal .detail-item small', (items) => items.map((i) => i.textContent)),
+        fieldLabels[key]);
       await page.click('.modal [data-edit-from-view]');
       assert.equal(await page.textContent('.modal h3'), 'তথ্য সম্পাদনা');
       await fillForm(page, { [m.edit[0]]: m.edit[1] });
@@ -282,13 +322,8 @@ describe('desktop mode', () => {
 
       const csv = await downloadText(page, `#content [data-export="${key}"]`);
       assert.equal(csv.name, `Zarto-${key}-${today()}.csv`);
-      const lines = csv.text.split('\r\n');
-      const cols = await page.evaluate(async (k) => (await import('./schema.js')).defs[k].cols, key);
-      assert.equal(lines[0], BOM + cols.map((c) => `"${c.label}"`).join(','));
-      assert.equal(lines.length, 1 + data[m.collection].length);
-      const quoted = (v) => `"${String(v ?? '').replaceAll('"', '""')}"`;
-      assert.equal(lines[1], cols.map((c) => quoted(edited[c.key])).join(','));
-      if (m.csvCell) assert.ok(lines[1].includes(m.csvCell), lines[1]);
+      assert.deepEqual(csv.text.split('\r\n'), csvLines(key, data[m.collection]));
+      if (m.csvCell) assert.ok(csv.text.split('\r\n')[1].includes(m.csvCell));
       await waitForToast(page, 'CSV সংরক্ষণ হয়েছে');
 
       await page.click(`#tableHost [data-delete="${key}"][data-id="${added.id}"]`);
@@ -301,6 +336,10 @@ describe('desktop mode', () => {
   }
 
   test('a client whose code is cleared on edit gets the next count-based code', async () => {
+    assert.equal((await host.api('/api/reset-demo', { method: 'POST' })).status, 200); // three clients
+    await enterApp(page);
+    await page.reload();
+    await page.waitForSelector('#app:not(.hidden)');
     await goTo(page, 'clients');
     await page.click('#tableHost [data-edit="clients"][data-id="demo-client-2"]');
     await fillForm(page, { clientCode: '' });
@@ -311,6 +350,8 @@ describe('desktop mode', () => {
   });
 
   test('language and theme switch, are recorded and survive a reload', async () => {
+    await enterApp(page);
+    await goTo(page, 'clients');
     await page.click('#langBtn');
     await page.waitForFunction(() => document.querySelector('#langBtn').textContent === 'বাংলা');
     assert.equal(await page.textContent('#pageTitle'), 'Clients');
@@ -344,6 +385,7 @@ describe('desktop mode', () => {
     const saved = await host.api('/api/state', { method: 'POST', body: JSON.stringify(doc),
       headers: { 'Content-Type': 'application/json' } });
     assert.equal(saved.status, 204);
+    await enterApp(page);
     await page.reload();
     await page.waitForSelector('#app:not(.hidden)');
 
@@ -371,7 +413,6 @@ describe('desktop mode', () => {
 
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
     assert.equal(await page.locator('img[src=x], #content b:text("bold"), #content u, #content i').count(), 0);
-    assert.deepEqual(page.errors, []);
   });
 
   test('attachments go to the host and come back from it', async () => {
@@ -384,6 +425,7 @@ describe('desktop mode', () => {
     const doc = readDataFile(host);
     doc.lands = Array.from({ length: 60 }, (_, i) => ({ id: `land-${i}`, owner: `মালিক ${i}`, mouza: 'সার্চপুর' }));
     await host.api('/api/state', { method: 'POST', body: JSON.stringify(doc) });
+    await enterApp(page);
     await page.reload();
     await page.waitForSelector('#app:not(.hidden)');
     await page.click('#globalSearchBtn');
@@ -407,6 +449,7 @@ describe('desktop mode', () => {
     doc.audit = Array.from({ length: 1000 }, (_, i) => ({ id: `old-${i}`, at: '2026-09-01T00:00:00Z',
       action: 'সম্পাদনা', module: 'clients', label: '', recordId: '', user: 'Local' }));
     await host.api('/api/state', { method: 'POST', body: JSON.stringify(doc) });
+    await enterApp(page);
     await page.reload();
     await page.waitForSelector('#app:not(.hidden)');
     await page.click('#langBtn');
@@ -436,6 +479,7 @@ describe('desktop mode', () => {
   });
 
   test('a save the host refuses ends in a failure message, not a success', async () => {
+    await enterApp(page);
     await goTo(page, 'taxes');
     const before = readFileSync(host.dataFile, 'utf8');
     await context.clearCookies(); // the host now refuses every data route
@@ -457,11 +501,27 @@ describe('desktop mode', () => {
     assert.equal(readDataFile(host).taxes.filter((t) => t.owner === 'প্রত্যাখ্যাত').length, 1);
 
     await context.clearCookies();
-
-    await page.click('#backupBtn');
-    await page.waitForFunction(() => document.querySelectorAll('#toast .toast-item.bad').length >= 2);
+    try {
+      await page.click('#backupBtn');
+      await page.waitForFunction(() => document.querySelectorAll('#toast .toast-item.bad').length >= 2);
+    } finally {
+      await context.addCookies([{ name: 'zk_session', value: host.key, url: host.origin }]);
+    }
   });
 });
+
+// The text of the files in which a browser profile keeps its Local Storage.
+function storageOnDisk(profile) {
+  const folder = join(profile, 'Default', 'Local Storage', 'leveldb');
+  if (!existsSync(folder)) return '';
+  return readdirSync(folder).map((name) => {
+    try {
+      return readFileSync(join(folder, name), 'latin1');
+    } catch {
+      return ''; // replaced while it was listed
+    }
+  }).join('');
+}
 
 describe('a restart of the program', () => {
   // The app window closes before the program stops, as it does for a user; the
@@ -476,8 +536,9 @@ describe('a restart of the program', () => {
       await registerAndSignIn(page);
       await page.click('#themeBtn');
       // The browser commits storage to disk a moment after a write; a real window
-      // stays open longer than a test does.
-      await page.waitForTimeout(1000);
+      // stays open longer than a test does, so wait until both entries are on disk.
+      await waitFor(() => ['zarto_kelpin_account_v4', 'zarto_kelpin_theme_v4'].every((k) => storageOnDisk(profile).includes(k)),
+        { what: 'the account and the theme on disk' });
       await context.close();
       const { home, port } = host;
       await host.stop();
@@ -556,6 +617,7 @@ describe('browser mode (?web=1)', () => {
     assert.ok(await gate.isVisible('#loginBtn'));
     await gate.close();
 
+    await enterApp(page);
     await goTo(page, 'clients');
     await page.emulateMedia({ media: 'print' });
     for (const hidden of ['aside', 'header', '.toolbar']) assert.ok(!(await page.isVisible(hidden)), hidden);
@@ -565,6 +627,7 @@ describe('browser mode (?web=1)', () => {
   });
 
   test('the service worker caches the app and serves it while offline', async () => {
+    await enterApp(page);
     const cached = await page.evaluate(async () => {
       await navigator.serviceWorker.ready;
       const cache = await caches.open('zarto-kelpin-v5');

@@ -1,6 +1,8 @@
 // Shared steps of the browser tests: Debian's chromium driven by playwright-core
 // against the real program, started through the black-box harness.
+import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { afterEach } from 'node:test';
 import { chromium } from 'playwright-core';
 
 export const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
@@ -19,11 +21,28 @@ export function launchPersistent(dir) {
   });
 }
 
-// A page that fails the test run loudly when the client throws an uncaught error.
-export async function openPage(context, url) {
-  const page = await context.newPage();
+// Pages whose uncaught errors fail the test during which they were thrown.
+const watched = new Set();
+
+export function watchErrors(page) {
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
+  watched.add(page);
+  return page;
+}
+
+afterEach(() => {
+  const errors = [];
+  for (const page of watched) {
+    errors.push(...page.errors.splice(0));
+    if (page.isClosed()) watched.delete(page);
+  }
+  assert.deepEqual(errors, [], 'uncaught errors in the page');
+});
+
+// A page whose uncaught errors fail the test and whose dialogs are accepted.
+export async function openPage(context, url) {
+  const page = watchErrors(await context.newPage());
   page.on('dialog', (d) => d.accept());
   await page.goto(url);
   return page;

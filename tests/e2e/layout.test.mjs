@@ -4,7 +4,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHost, removeHome } from '../http/harness.mjs';
-import { launchBrowser } from './helpers.mjs';
+import { launchBrowser, watchErrors } from './helpers.mjs';
 
 const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
 // The pages that list records with actions on each row.
@@ -30,9 +30,7 @@ after(async () => {
 async function openApp({ width, height }, { lang = 'bn', light = false } = {}) {
   const context = await browser.newContext({ viewport: { width, height } });
   await context.addInitScript((s) => sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(s)), SESSION);
-  const page = await context.newPage();
-  page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e.message));
+  const page = watchErrors(await context.newPage());
   await page.goto(host.url);
   await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
   // The language is kept in the document, which the tests share: set it either way.
@@ -96,7 +94,6 @@ describe('record lists at the window sizes', () => {
           assert.ok(actions.length >= 2, `${key}: ${actions.length} actions`);
           for (const a of actions) assert.deepEqual(a, { text: a.text, inView: true, inFrame: true, onTop: true }, key);
         }
-        assert.deepEqual(page.errors, []);
       } finally {
         await context.close();
       }

@@ -7,7 +7,7 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { randomBytes } from 'node:crypto';
 import { startHost, removeHome, waitFor, localPath } from '../http/harness.mjs';
-import { launchBrowser } from './helpers.mjs';
+import { launchBrowser, watchErrors } from './helpers.mjs';
 
 const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
 const BROWSER_STATE_KEY = 'zarto_kelpin_browser_state_v5';
@@ -57,7 +57,7 @@ function makeDoc(parts = {}) {
 async function openApp(mode, doc) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, acceptDownloads: true });
   await context.addInitScript((s) => sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(s)), SESSION);
-  const page = await context.newPage();
+  const page = watchErrors(await context.newPage());
   page.answers = [];
   page.dialogs = [];
   page.on('dialog', async (d) => {
@@ -65,9 +65,6 @@ async function openApp(mode, doc) {
     const answer = page.answers.length ? page.answers.shift() : null;
     if (answer === null) await d.dismiss();
     else await d.accept(typeof answer === 'string' ? answer : undefined);
-  });
-  page.on('pageerror', (e) => {
-    page.errors = [...(page.errors || []), e.message];
   });
   if (mode === 'desktop') {
     if (doc) await storeDesktopDoc(doc);
@@ -96,6 +93,24 @@ async function storeDesktopDoc(doc) {
 async function storedDoc(mode, page) {
   if (mode === 'desktop') return JSON.parse(readFileSync(host.dataFile, 'utf8'));
   return JSON.parse(await page.evaluate((k) => localStorage.getItem(k), BROWSER_STATE_KEY));
+}
+
+// Clicks a button whose confirmation is then cancelled, and checks that nothing was set
+// off: no request that changes anything, no file choice. The click returns once the
+// dialog is answered; a page task queued after it proves the handler has run to its end.
+async function cancelled(page, selector) {
+  const started = [];
+  const onRequest = (r) => r.method() !== 'GET' && started.push(r.url());
+  const onChooser = () => started.push('file chooser');
+  page.on('request', onRequest);
+  page.on('filechooser', onChooser);
+  const dialogs = page.dialogs.length;
+  await page.click(selector);
+  await page.evaluate(() => new Promise((r) => setTimeout(r)));
+  page.off('request', onRequest);
+  page.off('filechooser', onChooser);
+  assert.equal(page.dialogs.length, dialogs + 1, 'one confirmation was asked');
+  assert.deepEqual(started, []);
 }
 
 async function goTo(page, key) {
@@ -220,7 +235,8 @@ describe('dashboard', () => {
       await goTo(page, 'dashboard');
       await page.click('[data-quick="reports"]');
       await page.waitForSelector('#content .timeline, #content .empty');
-      await page.waitForTimeout(100);
+      // A page timer set now runs after the one the quick action set before it.
+      await page.evaluate(() => new Promise((r) => setTimeout(r, 20)));
       assert.equal(await page.textContent('#pageTitle'), 'Reports');
       assert.equal(await page.$$eval('.modal', (m) => m.length), 0);
     } finally {
@@ -374,8 +390,7 @@ for (const mode of ['desktop', 'browser']) {
 
         // Cancelling the confirmation keeps everything.
         page.answers = [null];
-        await page.click(`[data-delete-doc="${record.id}"]`);
-        await page.waitForTimeout(200);
+        await cancelled(page, `[data-delete-doc="${record.id}"]`);
         assert.equal((await storedDoc(mode, page)).documents.length, 1);
 
         page.answers = [true];
@@ -403,7 +418,6 @@ for (const mode of ['desktop', 'browser']) {
           );
           assert.equal(left, false);
         }
-        assert.deepEqual(page.errors || [], []);
       } finally {
         await context.close();
       }
@@ -489,8 +503,7 @@ describe('settings', () => {
 
         // Cancelling the confirmation changes nothing and opens no file choice.
         page.answers = [null];
-        await page.click('[data-restore]');
-        await page.waitForTimeout(200);
+        await cancelled(page, '[data-restore]');
         assert.equal(await page.inputValue('#biz'), 'Changed Office');
 
         page.answers = [true];
@@ -498,7 +511,6 @@ describe('settings', () => {
         await waitToast(page, 'ব্যাকআপ রিস্টোর হয়েছে');
         assert.equal(await page.inputValue('#biz'), 'Backed Up Office');
         assert.equal((await storedDoc(mode, page)).settings.businessName, 'Backed Up Office');
-        assert.deepEqual(page.errors || [], []);
       } finally {
         await context.close();
       }
@@ -510,8 +522,7 @@ describe('settings', () => {
       try {
         await goTo(page, 'settings');
         page.answers = [null];
-        await page.click('[data-reset-demo]');
-        await page.waitForTimeout(200);
+        await cancelled(page, '[data-reset-demo]');
         assert.equal((await storedDoc(mode, page)).clients[0].id, 'mine');
 
         page.answers = [true];

@@ -8,7 +8,7 @@ import { connect } from 'node:net';
 import { existsSync, readFileSync, readdirSync, writeFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
-import { startHost, removeHome, sleep } from './harness.mjs';
+import { startHost, removeHome, sleep, listing } from './harness.mjs';
 
 const BOUNDARY = '----zkFormBoundary7MA4YWxk';
 const FORM_TYPE = `multipart/form-data; boundary=${BOUNDARY}`;
@@ -230,21 +230,25 @@ describe('attachment store', () => {
   });
 
   test('a client that goes away mid-upload leaves no file behind', async () => {
-    const before = stored();
+    const before = listing(host.dataFolder);
     const body = filePart('gone.bin', 'y'.repeat(200_000));
-    await new Promise((resolve) => {
+    // The client stops sending halfway; once the server has seen the end of the stream
+    // it answers or closes, and only then is the folder looked at.
+    const answer = await new Promise((resolve) => {
+      let data = '';
       const socket = connect(host.port, '127.0.0.1', () => {
         socket.write(
           `POST /api/attachment HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\nCookie: ${host.cookie}\r\n` +
             `Content-Type: ${FORM_TYPE}\r\nContent-Length: ${body.length}\r\n\r\n`,
         );
-        socket.write(body.subarray(0, 120_000), () => setTimeout(() => socket.destroy(), 100));
+        socket.end(body.subarray(0, 120_000));
       });
-      socket.on('close', resolve);
+      socket.on('data', (d) => (data += d));
+      socket.on('close', () => resolve(data));
       socket.on('error', () => {});
     });
-    await sleep(300);
-    assert.deepEqual(stored(), before);
+    assert.match(answer, /^HTTP\/1\.1 400 [^]*\r\n\r\nmultipart form is cut off/);
+    assert.deepEqual(listing(host.dataFolder), before);
   });
 
   test('the whole form may be 64 MiB, not a byte more', async () => {
@@ -252,7 +256,7 @@ describe('attachment store', () => {
     const overhead = filePart('big.bin', '').length;
     const exact = filePart('big.bin', Buffer.alloc(CAP - overhead, 7));
     assert.equal(exact.length, CAP);
-    const ok = await upload(exact);
+    const ok = await upload(exact).catch((e) => { console.log("CAUSE", e.cause); throw e; });
     assert.equal(ok.status, 200, ok.status === 200 ? '' : await ok.text());
     const reply = await ok.json();
     assert.equal(statSync(join(host.attachments, reply.storedPath.slice(4))).size, CAP - overhead);

@@ -2,30 +2,23 @@
 // boxes it shows through a dialog program, and desktop entries in awkward home folders.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { existsSync, readFileSync, readlinkSync } from 'node:fs';
-import { chmod, mkdir, mkdtemp, rm, symlink, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, symlink, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   startHost, removeHome, run, environment, makeHome, folders, programPath, pidsOf, waitFor,
-  installFakeBrowser, readLaunch, alive, isWindows,
+  installFakeBrowser, readLaunch, alive, isWindows, installRecorder, recorded,
 } from './harness.mjs';
 
 // Everything here is the Linux desktop's: the Windows build meets its own desktop in
 // windows.test.mjs.
 const linuxOnly = { skip: isWindows && 'the Windows build has its own desktop tests' };
 
-// A dialog program that records its arguments (NUL-separated) and closes at once.
-async function installRecordingDialog(home, name = 'zenity') {
-  const script = `#!/bin/sh\nprintf '%s\\0' "$@" > "$HOME/${name}-args"\nexit 0\n`;
-  await writeFile(join(home, 'bin', name), script);
-  await chmod(join(home, 'bin', name), 0o755);
-}
-const dialogArgs = (home, name = 'zenity') => {
-  const file = join(home, `${name}-args`);
-  return existsSync(file) ? readFileSync(file, 'utf8').split('\0').slice(0, -1) : null;
-};
+// A dialog program that records its arguments and closes at once.
+const installRecordingDialog = (home, name = 'zenity') => installRecorder(home, name);
+const dialogArgs = (home, name = 'zenity') => recorded(home, name)?.args ?? null;
 
 // The Exec value of a desktop entry, decoded by the format's rules: string escapes
 // first, then one double-quoted argument with its backslash escapes.
@@ -34,6 +27,34 @@ function execProgram(entry) {
   const value = raw.replace(/\\([\\nts r])/g, (_, c) => ({ n: '\n', t: '\t', s: ' ', r: '\r' })[c] ?? c);
   assert.match(value, /^".*"$/s);
   return value.slice(1, -1).replace(/\\(["`$\\])/g, '$1').replace(/%%/g, '%');
+}
+
+// Runs `program` as a child subreaper, so that the processes it starts and leaves
+// behind are reaped here too: resolves, once all have ended, with one entry per process
+// in the order they ended ({ direct, code }, the program itself with its stderr).
+// A process that never ends fails the test by the timeout.
+function runReapingAll(program, env, cwd, timeout = 15000) {
+  const script = `
+import ctypes, json, os, subprocess, sys
+ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
+child = subprocess.Popen([sys.argv[1]], stderr=subprocess.PIPE)
+stderr = child.stderr.read().decode()
+ended = []
+while True:
+    try:
+        pid, status = os.wait()
+    except ChildProcessError:
+        break
+    entry = {"direct": pid == child.pid, "code": os.waitstatus_to_exitcode(status)}
+    if pid == child.pid:
+        entry["stderr"] = stderr
+    ended.append(entry)
+print(json.dumps(ended))
+`;
+  return new Promise((resolve, reject) => {
+    execFile('/usr/bin/python3', ['-c', script, program], { env, cwd, timeout }, (error, stdout) =>
+      error ? reject(error) : resolve(JSON.parse(stdout)));
+  });
 }
 
 describe('work area from the display', linuxOnly, () => {
@@ -208,13 +229,14 @@ describe('awkward home folders', linuxOnly, () => {
       const newer = Buffer.concat([readFileSync(programPath), Buffer.from('\nnewer build\n')]);
       const download = join(host.home, 'Zarto-Kelpin-Pro (1)');
       await writeFile(download, newer, { mode: 0o755 });
-      const result = await run(download, [], { env: host.env, cwd: host.home }).exited;
-      assert.equal(result.code, 0);
-      assert.equal(result.stderr, '');
+      const [installer, copy, ...more] = await runReapingAll(download, host.env, host.home);
+      assert.deepEqual(installer, { direct: true, code: 0, stderr: '' });
       assert.deepEqual(readFileSync(host.installed), newer);
       assert.ok(!existsSync(host.installed + '.new'));
       // The copy it started found the running host's marker and went away quietly.
-      await waitFor(() => pidsOf(host.installed).length === 1, { what: 'the new copy to give up' });
+      assert.deepEqual(copy, { direct: false, code: 0 }, 'the installed copy was started and ended');
+      assert.deepEqual(more, []);
+      assert.deepEqual(pidsOf(host.installed), [host.pid]);
       assert.equal(readFileSync(join(host.home, 'browser', 'launch.json'), 'utf8'), launchBefore);
       assert.equal((await host.api('/api/meta')).status, 200);
       // Its own file is gone from under it; the download offers what is installed now.

@@ -2,10 +2,11 @@
 // browser on its PATH, and gives tests what they need to talk to it.
 import { spawn } from 'node:child_process';
 import { request } from 'node:http';
+import { createHash } from 'node:crypto';
 import { existsSync, readFileSync, readdirSync, readlinkSync } from 'node:fs';
 import { copyFile, mkdir, mkdtemp, rm, writeFile, chmod } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as wine from './wine.mjs';
 
@@ -45,6 +46,36 @@ export async function installFakeBrowser(home, name = 'google-chrome') {
   const target = join(home, 'bin', name);
   await copyFile(fakeBrowserPath, target);
   await chmod(target, 0o755);
+}
+
+// Puts a stand-in for an outside program (a dialog, the file explorer) on the home's
+// PATH that records its arguments and its working folder and exits at once.
+export async function installRecorder(home, name) {
+  const script = `#!/bin/sh\nprintf '%s\\0' "$PWD" "$@" > "$HOME/${name}.args.tmp"\n` +
+    `/bin/mv "$HOME/${name}.args.tmp" "$HOME/${name}.args"\n`;
+  await writeFile(join(home, 'bin', name), script);
+  await chmod(join(home, 'bin', name), 0o755);
+}
+
+// What the recorder named `name` was started with: { cwd, args }, or null before it ran.
+export function recorded(home, name) {
+  const file = join(home, `${name}.args`);
+  if (!existsSync(file)) return null;
+  const [cwd, ...args] = readFileSync(file, 'utf8').split('\0').slice(0, -1);
+  return { cwd, args };
+}
+
+// Every entry under a folder, sorted: "path/" for a folder, "path sha256" for a file.
+// Two equal listings mean nothing was added, removed or changed.
+export function listing(folder) {
+  return readdirSync(folder, { recursive: true, withFileTypes: true })
+    .map((entry) => {
+      const path = join(entry.parentPath ?? entry.path, entry.name);
+      const name = relative(folder, path);
+      if (!entry.isFile()) return `${name}/`;
+      return `${name} ${createHash('sha256').update(readFileSync(path)).digest('hex')}`;
+    })
+    .sort();
 }
 
 export function folders(home) {

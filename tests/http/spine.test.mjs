@@ -2,8 +2,9 @@
 // client, refusing callers that are not its own page, and exiting when the window closes.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { connect } from 'node:net';
-import { existsSync, readFileSync, statSync } from 'node:fs';
+import { once } from 'node:events';
+import { connect, createServer } from 'node:net';
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   startHost, removeHome, run, environment, makeHome, folders, readLaunch, repoRoot,
@@ -14,16 +15,19 @@ import {
 const slack = isWindows ? 4000 : 0;
 
 // Sends raw bytes and collects everything the server answers until it closes or
-// `idleMs` pass without data.
+// `idleMs` pass without data; `connected` resolves with the time of the connection.
 function rawRequest(port, chunks, { idleMs = 1500, gapMs = 0 } = {}) {
-  return new Promise((resolve) => {
+  let connectedAt;
+  let connected;
+  const reply = new Promise((resolve) => {
     const socket = connect(port, '127.0.0.1');
+    connected = new Promise((r) => socket.on('connect', () => r((connectedAt = Date.now()))));
     let data = Buffer.alloc(0);
     let timer;
     const finish = (closed) => {
       clearTimeout(timer);
       socket.destroy();
-      resolve({ text: data.toString('latin1'), closed });
+      resolve({ text: data.toString('latin1'), closed, connectedAt, endedAt: Date.now() });
     };
     const arm = () => {
       clearTimeout(timer);
@@ -43,7 +47,43 @@ function rawRequest(port, chunks, { idleMs = 1500, gapMs = 0 } = {}) {
       arm();
     });
   });
+  return Object.assign(reply, { connected });
 }
+
+// Sends a request head, then (after the server's "100 Continue" when `expect` is set)
+// the body pieces one by one; resolves with all the server sent until it closed.
+function sendInPieces(port, head, pieces, { expect = false } = {}) {
+  return new Promise((resolve) => {
+    const socket = connect(port, '127.0.0.1');
+    socket.setNoDelay(true);
+    let data = '';
+    let continued;
+    const interim = new Promise((r) => (continued = r));
+    socket.on('data', (d) => {
+      data += d.toString('latin1');
+      if (data.includes('\r\n\r\n')) continued(data);
+    });
+    // A server that never answers is given up on.
+    socket.setTimeout(10000, () => socket.destroy());
+    // A server that answers early may close while pieces are still being written.
+    socket.on('error', () => {});
+    socket.on('close', () => resolve(data));
+    socket.on('connect', async () => {
+      socket.write(head);
+      if (expect && (await interim) !== 'HTTP/1.1 100 Continue\r\n\r\n') return;
+      for (const piece of pieces) {
+        if (socket.writableEnded || socket.destroyed) return;
+        socket.write(piece);
+        await sleep(5);
+      }
+    });
+  });
+}
+
+const chunkedBody = (pieces) => [
+  ...pieces.map((p) => Buffer.concat([Buffer.from(`${p.length.toString(16)}\r\n`), p, Buffer.from('\r\n')])),
+  Buffer.from('0\r\n\r\n'),
+];
 
 describe('install and run', () => {
   let host;
@@ -250,34 +290,64 @@ describe('install and run', () => {
     assert.equal((await fetch(host.origin + '/')).status, 200);
   });
 
+  test('bodies sent after "100 Continue" or in chunks are read whole; the cap holds', async () => {
+    const doc = Buffer.from('{"clients":[{"id":"pieces","name":"রহিম উদ্দিন"}]}');
+    // Pieces that split a Bengali character.
+    const pieces = [doc.subarray(0, 30), doc.subarray(30, 31), doc.subarray(31)];
+    const head = (fields, cookie = host.cookie) =>
+      `POST /api/state HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\nCookie: ${cookie}\r\n` +
+      `Connection: close\r\n${fields}\r\n`;
+    const big = Buffer.alloc(1 << 20, 0x20);
+    const cases = [
+      ['a length, after "100 Continue"', head(`Content-Length: ${doc.length}\r\nExpect: 100-continue\r\n`),
+        pieces, true, /^HTTP\/1\.1 204 /],
+      ['chunks', head('Transfer-Encoding: chunked\r\n'), chunkedBody(pieces), false, /^HTTP\/1\.1 204 /],
+      ['chunks, after "100 Continue"', head('Transfer-Encoding: chunked\r\nExpect: 100-continue\r\n'),
+        chunkedBody(pieces), true, /^HTTP\/1\.1 204 /],
+      ['chunks one byte over 32 MiB', head('Transfer-Encoding: chunked\r\n'),
+        chunkedBody([...Array(32).fill(big), Buffer.from(' ')]), false, /^HTTP\/1\.1 400 [^]*too large/],
+      // Refused before the body is read, so the client is never told to send it.
+      ['no session', head(`Content-Length: ${doc.length}\r\nExpect: 100-continue\r\n`, ''), [], false,
+        /^HTTP\/1\.1 403 /],
+    ];
+    for (const [what, request, body, expect, reply] of cases) {
+      writeFileSync(host.dataFile, '{"clients":[{"id":"before"}]}');
+      const before = readFileSync(host.dataFile);
+      const text = await sendInPieces(host.port, request, body, { expect });
+      const final = expect ? text.slice('HTTP/1.1 100 Continue\r\n\r\n'.length) : text;
+      assert.match(final, reply, what);
+      assert.deepEqual(readFileSync(host.dataFile), /204/.test(final) ? doc : before, what);
+    }
+  });
+
   test('a client that sends its header slower than 10 s is cut off, others are served', async () => {
     const slow = rawRequest(host.port, [`GET / HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\n`], {
       idleMs: 14000,
     });
-    await sleep(500);
+    await slow.connected;
     assert.equal((await fetch(host.origin + '/')).status, 200);
-    const started = Date.now();
     const result = await slow;
     assert.ok(result.closed, 'the server closed the connection');
-    assert.ok(Date.now() - started < 12000);
+    const held = result.endedAt - result.connectedAt;
+    assert.ok(held >= 9900 && held < 12000 + slack, `cut off after ${held} ms`);
     assert.equal((await fetch(host.origin + '/')).status, 200);
   });
 });
 
 describe('run cycle', () => {
-  test('a second start exits at once and leaves the first untouched', async () => {
+  // How fast the second start gives up and the exit follows the window is measured by
+  // `make bench`.
+  test('a second start exits and leaves the first untouched', async () => {
     const host = await startHost();
     try {
       const launchBefore = readFileSync(join(host.home, 'browser', 'launch.json'), 'utf8');
       const second = run(host.installed, [], { env: host.env, cwd: host.home });
       const result = await second.exited;
       assert.equal(result.code, 0);
-      assert.ok(result.ms < 2000 + slack, `took ${result.ms} ms`);
       assert.equal(readFileSync(join(host.home, 'browser', 'launch.json'), 'utf8'), launchBefore);
       assert.ok(alive(host.pid));
       assert.equal((await host.api('/api/meta')).status, 200);
-      const ms = await host.stop();
-      assert.ok(ms < 1500 + slack, `exit took ${ms} ms after the window closed`);
+      await host.stop();
     } finally {
       host.kill();
       await removeHome(host.home);
@@ -287,15 +357,18 @@ describe('run cycle', () => {
   test('a request still running delays the exit by at most about 6 s', async () => {
     const host = await startHost();
     try {
-      // A save whose body never arrives keeps its request running.
+      // A save whose body never arrives keeps its request running. The server's
+      // "100 Continue" shows that the save has started reading the body.
       const socket = connect(host.port, '127.0.0.1');
       await new Promise((r) => socket.on('connect', r));
       socket.on('error', () => {});
+      const reading = new Promise((r) => socket.once('data', (d) => r(d.toString('latin1'))));
       socket.write(
         `POST /api/state HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\nCookie: ${host.cookie}\r\n` +
-          'Content-Type: application/json\r\nContent-Length: 1000\r\n\r\n{"a":',
+          'Content-Type: application/json\r\nContent-Length: 1000\r\nExpect: 100-continue\r\n\r\n',
       );
-      await sleep(300);
+      assert.equal(await reading, 'HTTP/1.1 100 Continue\r\n\r\n');
+      socket.write('{"a":');
       const ms = await host.stop({ timeout: 10000 });
       assert.ok(ms >= 2500 && ms < 7000 + slack, `exit took ${ms} ms`);
       socket.destroy();
@@ -323,6 +396,39 @@ describe('run cycle', () => {
     } finally {
       host.kill();
       second?.kill();
+      await removeHome(host.home);
+    }
+  });
+
+  test('a remembered port that is taken or unreadable gives way to a fresh one', async () => {
+    const host = await startHost();
+    const portFile = join(host.dataFolder, 'listen-port');
+    const squatter = createServer();
+    let again;
+    try {
+      await host.stop();
+      // Another program listens on the remembered port from now on.
+      squatter.listen(host.port, '127.0.0.1');
+      await once(squatter, 'listening');
+      for (const [what, prepare, remembered] of [
+        ['taken', () => assert.equal(readFileSync(portFile, 'utf8'), String(host.port)), true],
+        ['out of range', () => writeFileSync(portFile, '65536'), true],
+        ['a folder', () => {
+          rmSync(portFile);
+          mkdirSync(portFile);
+        }, false],
+      ]) {
+        prepare();
+        again = await startHost({ home: host.home, direct: true });
+        assert.notEqual(again.port, host.port, what);
+        assert.equal((await again.api('/api/meta')).status, 200, what);
+        if (remembered) assert.equal(readFileSync(portFile, 'utf8'), String(again.port), what);
+        await again.stop();
+      }
+    } finally {
+      squatter.close();
+      host.kill();
+      again?.kill();
       await removeHome(host.home);
     }
   });

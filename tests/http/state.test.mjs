@@ -8,7 +8,7 @@ import {
 } from 'node:fs';
 import { join } from 'node:path';
 import {
-  startHost, removeHome, repoRoot, waitFor, sleep, isWindows, nativePath,
+  startHost, removeHome, repoRoot, waitFor, sleep, isWindows, nativePath, installRecorder, recorded,
 } from './harness.mjs';
 import { findSeedLiteral, evaluateLiteral } from '../../tools/sync_seed.mjs';
 
@@ -32,13 +32,9 @@ function indentedSorted(value) {
 }
 const seedAsWritten = indentedSorted(seed);
 
-test('web/bridge.js carries the demo seed byte for byte', (t) => {
-  const bridgePath = join(repoRoot, 'web', 'bridge.js');
-  const bridge = existsSync(bridgePath) ? readFileSync(bridgePath, 'utf8') : '';
-  if (!bridge.includes('/* demo-seed:begin */')) {
-    t.skip('web/bridge.js has no demo-seed markers yet');
-    return;
-  }
+test('web/bridge.js carries the demo seed byte for byte', () => {
+  const bridge = readFileSync(join(repoRoot, 'web', 'bridge.js'), 'utf8');
+  assert.ok(bridge.includes('/* demo-seed:begin */'), 'web/bridge.js has lost its demo-seed markers');
   const carried = evaluateLiteral(findSeedLiteral(bridge).literal);
   assert.ok(carried === seedText, 'run `node tools/sync_seed.mjs` to copy host/demo_seed.json');
 });
@@ -188,10 +184,19 @@ describe('state routes', () => {
     assert.ok(readFileSync(configFile).equals(big.subarray(0, 1048576)));
   });
 
-  test('showing the data folder answers ok even when no file explorer exists', async () => {
-    const reply = await host.api('/api/open-data', { method: 'POST' });
-    assert.equal(reply.status, 200);
-    assert.deepEqual(await reply.json(), { ok: true });
+  // The Windows build's explorer is checked in windows.test.mjs.
+  test('showing the data folder starts the file explorer on it; ok even without one', async () => {
+    const open = async () => {
+      const reply = await host.api('/api/open-data', { method: 'POST' });
+      assert.equal(reply.status, 200);
+      assert.deepEqual(await reply.json(), { ok: true });
+    };
+    await open();
+    if (isWindows) return;
+    await installRecorder(host.home, 'xdg-open');
+    await open();
+    const explorer = await waitFor(() => recorded(host.home, 'xdg-open'), { what: 'the file explorer' });
+    assert.deepEqual(explorer.args, [host.dataFolder]);
   });
 
   test('concurrent saves and loads never tear a document or fail a save', async () => {

@@ -67,6 +67,23 @@ describe('Windows desktop integration', windowsOnly, () => {
     assert.equal((await host.api('/api/meta')).status, 200);
   });
 
+  test('a newer copy started while the host runs cannot replace it and leaves it be', async () => {
+    const installedBefore = readFileSync(host.installed);
+    const launchBefore = readFileSync(join(host.home, 'browser', 'launch.json'), 'utf8');
+    // Another build, saved under a browser's name for a second download.
+    const newer = Buffer.concat([readFileSync(programPath), Buffer.from('\nnewer build\n')]);
+    const download = join(host.home, 'Zarto-Kelpin-Pro (1).exe');
+    writeFileSync(download, newer);
+    const result = await run(download, [], { env: host.env, cwd: host.home }).exited;
+    assert.equal(result.code, 0);
+    // The running program cannot be replaced: the copy stays beside it for the next try.
+    assert.deepEqual(readFileSync(host.installed), installedBefore);
+    assert.deepEqual(readFileSync(host.installed + '.new'), newer);
+    assert.deepEqual(pidsOf(host.installed), [host.pid]);
+    assert.equal(readFileSync(join(host.home, 'browser', 'launch.json'), 'utf8'), launchBefore);
+    assert.equal((await host.api('/api/meta')).status, 200);
+  });
+
   test('a Bengali upload name is stored under that name and opened again', async () => {
     const content = Buffer.from('%PDF-1.4 দলিল\n');
     const form = new FormData();

@@ -82,7 +82,7 @@ export function deedTotal(d) {
 const sum = (list, value) => list.reduce((total, r) => total + value(r), 0);
 
 // The ledger's totals over the groups `linkedRecords` found.
-// Stored types may spell য় as one letter or two: compared in one form.
+// Stored types may spell য় as one letter or two: compared in one form.
 const sameType = (a, b) => text(a).normalize('NFD') === text(b).normalize('NFD');
 
 export function ledgerTotals(links, incomeType, expenseType) {
