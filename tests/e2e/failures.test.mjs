@@ -3,7 +3,7 @@
 // what was stored must be exactly as it was before.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -108,17 +108,26 @@ for (const mode of ['desktop', 'browser']) {
 describe('saves that fail', () => {
   test('desktop mode: a save the host answers with 500', async () => {
     const { context, page, stored } = await openApp('desktop');
-    const blocker = host.dataFile + '.tmp';
+    const aside = host.dataFile + '.aside';
+    const putBack = () => {
+      rmSync(host.dataFile, { recursive: true, force: true });
+      renameSync(aside, host.dataFile);
+    };
     try {
-      // A folder where the save writes its temporary file: the host cannot store it.
-      mkdirSync(blocker);
       const before = await stored();
+      // A folder in the data file's place: the host receives the save but cannot put it there.
+      renameSync(host.dataFile, aside);
+      mkdirSync(host.dataFile);
+      writeFileSync(join(host.dataFile, 'keep'), '');
+      const reply = page.waitForResponse((r) => r.url().endsWith('/api/state') && r.request().method() === 'POST');
       await addTax(page);
-      await failureShown(page, /zarto-data\.json\.tmp/);
-      assert.deepEqual(await stored(), before);
+      assert.equal((await reply).status(), 500);
+      await failureShown(page, /^ব্যর্থ হয়েছে: /);
       assert.ok(await page.isVisible('#recordForm'), 'the form stays open with what was typed');
+      putBack();
+      assert.deepEqual(await stored(), before, 'no file left behind, the data file as it was');
     } finally {
-      rmSync(blocker, { recursive: true, force: true });
+      if (existsSync(aside)) putBack();
       await context.close();
     }
   });
