@@ -276,6 +276,24 @@ unsigned hexDigitValue(char c) {
   return static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
 }
 
+// The character a two-byte escape stands for, given the byte after the backslash.
+char shortEscaped(char e) {
+  switch (e) {
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return e;  // the quote, the backslash, the slash
+  }
+}
+
 void appendUtf8(std::string& out, unsigned code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
@@ -439,24 +457,10 @@ class TextEncoder {
       // A backslash: the text was accepted, so a whole escape follows.
       const char e = *p++;
       if (e != 'u') {
-        const char plain = e == 'b'   ? '\b'
-                           : e == 'f' ? '\f'
-                           : e == 'n' ? '\n'
-                           : e == 'r' ? '\r'
-                           : e == 't' ? '\t'
-                                      : e;
-        appendAscii(out_, static_cast<unsigned char>(plain));
+        appendAscii(out_, static_cast<unsigned char>(shortEscaped(e)));
         continue;
       }
-      unsigned code = readHex(p);
-      p += 4;
-      if (code >= 0xD800 && code < 0xDC00 && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
-        const unsigned low = readHex(p + 2);
-        if (low >= 0xDC00 && low < 0xE000) {
-          code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-          p += 6;
-        }
-      }
+      const unsigned code = escapedCode(p, end);
       if (code >= 0xD800 && code < 0xE000) {
         appendUnicodeEscape(out_, code);  // half of a pair, as it was sent
         continue;
@@ -472,6 +476,22 @@ class TextEncoder {
   static unsigned readHex(const char* p) {
     unsigned code = 0;
     for (int i = 0; i < 4; ++i) code = code * 16 + hexDigitValue(p[i]);
+    return code;
+  }
+
+  // The character of a \u escape whose digits start at `p`, which moves past it: a high
+  // surrogate followed by the escape of a low one is the pair's character; any other
+  // surrogate stays the half it is.
+  static unsigned escapedCode(const char*& p, const char* end) {
+    unsigned code = readHex(p);
+    p += 4;
+    if (code >= 0xD800 && code < 0xDC00 && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+      const unsigned low = readHex(p + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        p += 6;
+      }
+    }
     return code;
   }
 
@@ -534,23 +554,10 @@ class TextEncoder {
       p = stop + 2;
       const char e = stop[1];
       if (e != 'u') {
-        scratch += e == 'b'   ? '\b'
-                   : e == 'f' ? '\f'
-                   : e == 'n' ? '\n'
-                   : e == 'r' ? '\r'
-                   : e == 't' ? '\t'
-                              : e;
+        scratch += shortEscaped(e);
         continue;
       }
-      unsigned code = readHex(p);
-      p += 4;
-      if (code >= 0xD800 && code < 0xDC00 && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
-        const unsigned low = readHex(p + 2);
-        if (low >= 0xDC00 && low < 0xE000) {
-          code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-          p += 6;
-        }
-      }
+      const unsigned code = escapedCode(p, end);
       appendUtf8(scratch, code);
     }
   }

@@ -201,8 +201,14 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     const central = wrongCrc.readUInt32LE(wrongCrc.length - 6);
     const second = central + 46 + 'zarto-data.json'.length;
     wrongCrc.writeUInt32LE((wrongCrc.readUInt32LE(second + 16) ^ 1) >>> 0, second + 16);
-    // A valid document one byte longer than the 256 MiB a document may have.
-    build([['zarto-data.json', ' '.repeat(268435457 - 26) + '{"clients":[{"id":"cut"}]}']]);
+    // A valid document one byte longer than the 256 MiB a document may have, made by
+    // Python itself: passing it through JSON would hold this process up for seconds.
+    execFileSync('python3', ['-c', `
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    doc = b'{"clients":[{"id":"cut"}]}'
+    z.writestr('zarto-data.json', b' ' * (268435457 - len(doc)) + doc)
+`, hostile]);
     const over256MiB = readFileSync(hostile);
     const cases = [
       ['wrong CRC of an attachment', wrongCrc, 'b.zip', /checksum/],

@@ -5,6 +5,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { once } from 'node:events';
+import { request } from 'node:http';
 import { connect } from 'node:net';
 import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { startHost, removeHome, localPath, waitFor, isWindows } from './harness.mjs';
@@ -21,10 +22,21 @@ describe('documents', () => {
     await removeHome(host.home);
   });
 
-  const save = async (body) => {
-    const reply = await host.api('/api/state', { method: 'POST', body });
-    return { status: reply.status, text: await reply.text() };
-  };
+  // Saves go through node:http, which starts sending a large body at once (fetch may
+  // take longer to begin than the server waits for a request's header on a busy machine).
+  const save = (body) =>
+    new Promise((resolve, reject) => {
+      const bytes = Buffer.from(body);
+      const headers = { cookie: host.cookie, 'content-type': 'application/json', 'content-length': bytes.length };
+      const req = request(`${host.origin}/api/state`, { method: 'POST', headers }, (res) => {
+        let text = '';
+        res.setEncoding('utf8');
+        res.on('data', (piece) => (text += piece));
+        res.on('end', () => resolve({ status: res.statusCode, text }));
+      });
+      req.on('error', reject);
+      req.end(bytes);
+    });
   const load = async () => Buffer.from(await (await host.api('/api/state')).arrayBuffer());
   const listing = () => readdirSync(host.dataFolder).sort();
   const temporaries = () => listing().filter((name) => name.endsWith('.tmp'));

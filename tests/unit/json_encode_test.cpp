@@ -186,8 +186,15 @@ std::string encodeText(std::string_view text) {
   return out;
 }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 // What a browser writes for text holding half of an emoji, and what it reads back: the
-// escape of an unpaired surrogate passes through where a parser would refuse the text.
+// escape of an unpaired surrogate passes through where a parser would refuse the text;
+// and nesting deeper than a recursive walk of a parsed value can take on a small stack.
 TEST(JsonEncodeText, KeepsWhatAParsedValueCannotHold) {
   struct Case {
     std::string input;
@@ -200,6 +207,11 @@ TEST(JsonEncodeText, KeepsWhatAParsedValueCannotHold) {
       {R"(["\ud83d\u0041"])", R"(["\ud83dA"])"},
       {"{\"a\":\"x\xFFy\"}", R"({"a":"x\ufffdy"})"},
       {R"({"\ud800":1,"a":2})", R"({"a":2,"\ud800":1})"},  // ordered by the bytes it stands for
+      // The deepest nesting, which the encoder walks without recursion.
+      {"{\"a\" : " + repeated("[ ", zk::kMaxJsonDepth - 1) + repeated("] ", zk::kMaxJsonDepth - 1) +
+           "}",
+       "{\"a\":" + std::string(zk::kMaxJsonDepth - 1, '[') +
+           std::string(zk::kMaxJsonDepth - 1, ']') + "}"},
   };
   for (const auto& c : cases) EXPECT_EQ(encodeText(c.input), c.expected) << c.input;
 }
@@ -217,7 +229,7 @@ TEST(JsonEncodeText, SameTextAsEncodingTheParsedValue) {
       "[]",
       "{}",
       "[[[]],{}]",
-      std::string(zk::kMaxJsonDepth, '[') + std::string(zk::kMaxJsonDepth, ']'),
+      std::string(500, '[') + std::string(500, ']'),
   };
   for (const auto& text : texts) {
     boost::json::parse_options options;
