@@ -209,7 +209,20 @@
 
   // ---- the operations ----------------------------------------------------------
 
-  function loadBrowserDoc() {
+  // Browser mode keeps the document in Local Storage, which holds a few MiB per origin: a
+// document past that is refused as a failure that says why, and the stored one stays.
+function storeBrowserDoc(doc) {
+  try {
+    localStorage.setItem(STATE_KEY, JSON.stringify(doc));
+  } catch (e) {
+    if (e && (e.name === 'QuotaExceededError' || e.code === 22)) {
+      throw new Error("ব্রাউজারের স্টোরেজ পূর্ণ — the browser's storage is full");
+    }
+    throw e;
+  }
+}
+
+function loadBrowserDoc() {
     const text = localStorage.getItem(STATE_KEY);
     let doc = null;
     if (text !== null) {
@@ -244,7 +257,7 @@
     async save(d) {
       const doc = normalize(d);
       if (isDesktop) await postJsonBody('/api/state', doc);
-      else localStorage.setItem(STATE_KEY, JSON.stringify(doc));
+      else storeBrowserDoc(doc);
       return { ok: true };
     },
 
@@ -277,7 +290,7 @@
       // stored document with an empty one.
       if (!isPlainObject(parsed)) throw new Error('the document is not a JSON object');
       const doc = normalize(parsed);
-      localStorage.setItem(STATE_KEY, JSON.stringify(doc));
+      storeBrowserDoc(doc);
       return { ok: true, data: doc };
     },
 

@@ -169,7 +169,7 @@ describe('saves that fail', () => {
         }
       });
       await addTax(page);
-      await failureShown(page, /quota/);
+      await failureShown(page, /ব্রাউজারের স্টোরেজ পূর্ণ/);
       assert.equal(await stored(), before);
       assert.ok(await page.isVisible('#recordForm'), 'the form stays open with what was typed');
     } finally {
