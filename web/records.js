@@ -1,6 +1,8 @@
 // The record modules: each one's list with its filter, the form that adds and edits a
 // record, the detail view, deleting and the CSV export.
 import { $, api, dateFmt, displayName, esc, money, nowIso, num, persist, render, run, state, toast, uid } from './shell.js';
+import { searchText } from './docjson.js';
+import { windowedTable } from './listview.js';
 import { defs, MONEY_FIELDS } from './schema.js';
 
 function statusBadge(v) {
@@ -21,9 +23,10 @@ function fmtCell(v, fmt, key) {
 }
 
 // A record is listed when its JSON text holds the query, so field names, ids and
-// timestamps take part in the search as well as the values.
+// timestamps take part in the search as well as the values. The text is made once per
+// change of the record, not per keystroke.
 function matchesQuery(record, query) {
-  return !query || JSON.stringify(record).toLowerCase().includes(query);
+  return !query || searchText(record).includes(query);
 }
 
 // Draws the list page of record module `name`.
@@ -37,30 +40,32 @@ export function crud(name) {
     `<span class="count-pill">মোট ${rows.length}</span>` +
     `<button class="ghost" data-export="${esc(name)}">CSV এক্সপোর্ট</button>` +
     '</div><div id="tableHost"></div>';
+  const host = $('#tableHost');
+  const head = def.cols.map((c) => `<th>${esc(c.label)}</th>`).join('') + '<th>অ্যাকশন</th>';
+  let table = null;
   const draw = () => {
     const query = $('#q').value.trim().toLowerCase();
-    const shown = rows.filter((r) => matchesQuery(r, query));
-    $('#tableHost').innerHTML = shown.length ? recordTable(name, def, shown) :
-      '<div class="panel empty">কোনো তথ্য পাওয়া যায়নি</div>';
+    const shown = query ? rows.filter((r) => matchesQuery(r, query)) : rows;
+    if (!shown.length) {
+      table = null;
+      host.innerHTML = '<div class="panel empty">কোনো তথ্য পাওয়া যায়নি</div>';
+      return;
+    }
+    if (!table) table = windowedTable(host, head, (r) => recordRow(name, def, r));
+    table.setRows(shown);
   };
   $('#q').addEventListener('input', draw);
   draw();
 }
 
-function recordTable(name, def, rows) {
-  const head = def.cols.map((c) => `<th>${esc(c.label)}</th>`).join('') + '<th>অ্যাকশন</th>';
-  const body = rows
-    .map((r) => {
-      const cells = def.cols.map((c) => `<td>${fmtCell(r[c.key], c.fmt, c.key)}</td>`).join('');
-      const ref = `="${esc(name)}" data-id="${esc(r.id)}"`;
-      return `<tr>${cells}<td><div class="actions-cell">` +
-        `<button class="small ghost" data-view${ref}>দেখুন</button>` +
-        `<button class="small" data-edit${ref}>এডিট</button>` +
-        `<button class="small danger" data-delete${ref}>মুছুন</button>` +
-        '</div></td></tr>';
-    })
-    .join('');
-  return `<div class="table-wrap"><table class="table"><thead><tr>${head}</tr></thead><tbody>${body}</tbody></table></div>`;
+function recordRow(name, def, r) {
+  const cells = def.cols.map((c) => `<td>${fmtCell(r[c.key], c.fmt, c.key)}</td>`).join('');
+  const ref = `="${esc(name)}" data-id="${esc(r.id)}"`;
+  return `<tr>${cells}<td><div class="actions-cell">` +
+    `<button class="small ghost" data-view${ref}>দেখুন</button>` +
+    `<button class="small" data-edit${ref}>এডিট</button>` +
+    `<button class="small danger" data-delete${ref}>মুছুন</button>` +
+    '</div></td></tr>';
 }
 
 function fieldHtml(field, row) {

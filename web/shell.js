@@ -1,6 +1,8 @@
 // The shell every page builds on: the shared state, texts, formatting, toasts, the busy
 // guard for long operations, saving, and navigation between pages.
 
+import { documentBlob, recordIdChanged } from './docjson.js';
+
 export const api = window.zartoAPI;
 
 // Shared mutable state. Pages read and change it in place through this one object.
@@ -77,13 +79,31 @@ export function num(v) {
   return Number.isNaN(n) ? 0 : n;
 }
 
+// Formatters are costly to make and lists use them for every cell: one per language.
+const formatters = new Map(); // lang -> { money, date }
+
+function formattersFor(lang) {
+  let f = formatters.get(lang);
+  if (!f) {
+    f = {
+      money: new Intl.NumberFormat(lang === 'bn' ? 'bn-BD' : 'en-US', { maximumFractionDigits: 2 }),
+      date: new Intl.DateTimeFormat(lang === 'bn' ? 'bn-BD' : 'en-GB'),
+    };
+    formatters.set(lang, f);
+  }
+  return f;
+}
+
 export function money(v) {
-  return '৳ ' + num(v).toLocaleString(state.lang === 'bn' ? 'bn-BD' : 'en-US', { maximumFractionDigits: 2 });
+  return '৳ ' + formattersFor(state.lang).money.format(num(v));
 }
 
 export function dateFmt(v) {
   if (!v) return '';
-  return new Date(String(v) + 'T00:00:00').toLocaleDateString(state.lang === 'bn' ? 'bn-BD' : 'en-GB');
+  const date = new Date(String(v) + 'T00:00:00');
+  // The text toLocaleDateString gives for a date it cannot read.
+  if (Number.isNaN(date.getTime())) return 'Invalid Date';
+  return formattersFor(state.lang).date.format(date);
 }
 
 export function toast(msg, bad) {
@@ -131,9 +151,18 @@ export function addAudit(action, module, label, id) {
   state.db.audit.splice(1000);
 }
 
+// Saves run one after another, each posting the document as it is when its turn comes,
+// so an older state never lands after a newer one.
+let lastSave = Promise.resolve();
+
+// Saves the document after a change. `id` names the record that changed, whose cached
+// JSON is made again; a change in place to any other record must call recordChanged first.
 export async function persist(action, module, label, id) {
   if (action) addAudit(action, module, label, id);
-  await api.save(state.db);
+  recordIdChanged(state.db, id);
+  const save = lastSave.then(() => api.save(state.db, documentBlob));
+  lastSave = save.catch(() => {});
+  await save;
 }
 
 export function displayName(name, r) {

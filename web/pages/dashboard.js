@@ -1,7 +1,7 @@
 // The dashboard: the office's figures, the income of the last seven days, quick actions
 // and the latest activity.
 import { $, $$, dateFmt, esc, goTo, money, num, pageLocale, state } from '../shell.js';
-import { card, EXPENSE, INCOME, isActiveTask, ofType, orDash, quick, sumOf } from '../office.js';
+import { card, EXPENSE, INCOME, isActiveTask, orDash, quick } from '../office.js';
 
 // The chart's days: "now" moved back k days on the local calendar, written as a UTC date,
 // because income records are matched by the date text alone.
@@ -15,15 +15,34 @@ function chartDays(now) {
   return days;
 }
 
-function incomeBars() {
-  const days = chartDays(new Date());
-  const incomes = days.map((day) => sumOf(state.db.incomeExpense, 'amount', (r) => r.type === INCOME && r.date === day));
+// Every figure of the page from one pass over each collection it sums.
+function officeFigures(db, days) {
+  const dayIndex = new Map(days.map((day, i) => [day, i]));
+  const f = { income: 0, expense: 0, dayIncome: days.map(() => 0), activeTasks: 0, taskDue: 0, taxDue: 0 };
+  for (const r of db.incomeExpense) {
+    if (r.type === INCOME) {
+      const amount = num(r.amount);
+      f.income += amount;
+      const i = dayIndex.get(r.date);
+      if (i !== undefined) f.dayIncome[i] += amount;
+    } else if (r.type === EXPENSE) f.expense += num(r.amount);
+  }
+  for (const t of db.tasks) {
+    if (isActiveTask(t)) f.activeTasks++;
+    f.taskDue += num(t.due);
+  }
+  for (const r of db.taxes) f.taxDue += num(r.due);
+  return f;
+}
+
+function incomeBars(days, incomes) {
   // At least 1, so that small incomes are not blown up to a full bar.
   const scale = Math.max(1, ...incomes);
+  const weekday = new Intl.DateTimeFormat(pageLocale(), { weekday: 'short' });
   return days.map((day, i) => ({
     income: incomes[i],
     height: Math.max(3, Math.round((incomes[i] / scale) * 100)),
-    weekday: new Date(day + 'T00:00:00').toLocaleDateString(pageLocale(), { weekday: 'short' }),
+    weekday: weekday.format(new Date(day + 'T00:00:00')),
   }));
 }
 
@@ -86,7 +105,10 @@ function activityTable() {
 }
 
 function dash() {
-  const bars = incomeBars()
+  const db = state.db;
+  const days = chartDays(new Date());
+  const f = officeFigures(db, days);
+  const bars = incomeBars(days, f.dayIncome)
     .map(
       (b) =>
         `<div class="bar-day" title="${esc(money(b.income))}"><div class="bar-track">` +
@@ -97,15 +119,15 @@ function dash() {
     '<div class="dashboard-heading"><div><h2>অফিসের সারসংক্ষেপ</h2><p class="muted">জমি, দলিল, কাজ ও হিসাব এক নজরে</p></div>' +
     '<span class="live-pill">LIVE · LOCAL</span></div>' +
     '<div class="cards primary-stats">' +
-    card(state.db.clients.length, 'মোট গ্রাহক') +
-    card(state.db.lands.length, 'জমির রেকর্ড') +
-    card(state.db.deeds.length, 'মোট দলিল') +
-    card(state.db.tasks.filter(isActiveTask).length, 'চলমান কাজ') +
+    card(db.clients.length, 'মোট গ্রাহক') +
+    card(db.lands.length, 'জমির রেকর্ড') +
+    card(db.deeds.length, 'মোট দলিল') +
+    card(f.activeTasks, 'চলমান কাজ') +
     '</div><div class="cards finance-stats">' +
-    card(money(sumOf(state.db.incomeExpense, 'amount', ofType(INCOME))), 'মোট আয়') +
-    card(money(sumOf(state.db.incomeExpense, 'amount', ofType(EXPENSE))), 'মোট ব্যয়') +
-    card(money(sumOf(state.db.tasks, 'due')), 'গ্রাহক বকেয়া') +
-    card(money(sumOf(state.db.taxes, 'due')), 'ভূমি কর বকেয়া') +
+    card(money(f.income), 'মোট আয়') +
+    card(money(f.expense), 'মোট ব্যয়') +
+    card(money(f.taskDue), 'গ্রাহক বকেয়া') +
+    card(money(f.taxDue), 'ভূমি কর বকেয়া') +
     '</div><div class="grid2 dashboard-middle"><div class="panel">' +
     '<div class="performance-head"><div><h3>৭ দিনের আয়</h3><span class="muted">Daily office performance</span></div>' +
     `<span class="live-pill">LIVE</span></div><div class="bar-chart">${bars}</div></div>` +

@@ -1,29 +1,16 @@
 // The documents page: scanned papers and files stored beside the records.
 import { $, api, dateFmt, esc, markBusy, nowIso, persist, render, runBusy, state, toast, uid } from '../shell.js';
+import { searchText } from '../docjson.js';
+import { windowedTable } from '../listview.js';
 import { orDash } from '../office.js';
 
-function docRows(list) {
-  if (!list.length) return '<div class="panel empty">কোনো ডকুমেন্ট নেই</div>';
-  const rows = list
-    .map(
-      (d) =>
-        `<tr><td>${esc(d.title)}</td><td>${orDash(d.client)}</td><td>${orDash(d.type)}</td><td>${orDash(d.fileName)}</td>` +
-        `<td>${esc(dateFmt(String(d.createdAt || '').slice(0, 10)))}</td>` +
-        `<td><div class="actions-cell"><button class="small ghost" data-open-doc="${esc(d.id)}">খুলুন</button>` +
-        `<button class="small danger" data-delete-doc="${esc(d.id)}">মুছুন</button></div></td></tr>`
-    )
-    .join('');
-  return (
-    '<div class="table-wrap"><table class="table"><thead><tr><th>নাম</th><th>গ্রাহক</th><th>ধরন</th><th>ফাইল</th>' +
-    `<th>তারিখ</th><th>অ্যাকশন</th></tr></thead><tbody>${rows}</tbody></table></div>`
-  );
-}
+const DOC_HEAD = '<th>নাম</th><th>গ্রাহক</th><th>ধরন</th><th>ফাইল</th><th>তারিখ</th><th>অ্যাকশন</th>';
 
-function drawDocs() {
-  // Not trimmed: a lone blank is a real query (the entries whose JSON text holds a blank).
-  const q = $('#q').value.toLowerCase();
-  const list = q ? state.db.documents.filter((d) => JSON.stringify(d).toLowerCase().includes(q)) : state.db.documents;
-  $('#docsHost').innerHTML = docRows(list);
+function docRow(d) {
+  return `<tr><td>${esc(d.title)}</td><td>${orDash(d.client)}</td><td>${orDash(d.type)}</td><td>${orDash(d.fileName)}</td>` +
+    `<td>${esc(dateFmt(String(d.createdAt || '').slice(0, 10)))}</td>` +
+    `<td><div class="actions-cell"><button class="small ghost" data-open-doc="${esc(d.id)}">খুলুন</button>` +
+    `<button class="small danger" data-delete-doc="${esc(d.id)}">মুছুন</button></div></td></tr>`;
 }
 
 function docs() {
@@ -31,8 +18,22 @@ function docs() {
     '<div class="toolbar"><button data-add-doc data-busy="upload">＋ ডকুমেন্ট যোগ করুন</button>' +
     '<div class="grow"><input id="q" placeholder="ডকুমেন্ট খুঁজুন..."></div>' +
     `<span class="count-pill">মোট ${state.db.documents.length}</span></div><div id="docsHost"></div>`;
-  $('#q').addEventListener('input', drawDocs);
-  drawDocs();
+  const host = $('#docsHost');
+  let table = null;
+  const draw = () => {
+    // Not trimmed: a lone blank is a real query (the entries whose JSON text holds a blank).
+    const q = $('#q').value.toLowerCase();
+    const list = q ? state.db.documents.filter((d) => searchText(d).includes(q)) : state.db.documents;
+    if (!list.length) {
+      table = null;
+      host.innerHTML = '<div class="panel empty">কোনো ডকুমেন্ট নেই</div>';
+      return;
+    }
+    if (!table) table = windowedTable(host, DOC_HEAD, docRow);
+    table.setRows(list);
+  };
+  $('#q').addEventListener('input', draw);
+  draw();
   markBusy($('#content'));
 }
 

@@ -1,0 +1,140 @@
+// The document's compact JSON, kept per record so that a save serializes only what changed,
+// and each record's search text, made from the same JSON. The body a save posts is exactly
+// JSON.stringify of the document: the same keys in the same order, the same escapes.
+//
+// A record's text is remembered by the record object. Adding a record, removing one or
+// replacing it with a new object needs nothing; code that changes a record in place must
+// say so with recordChanged(record) (persist() does it for the record it names).
+
+const recordText = new WeakMap(); // record object -> its compact JSON
+const lowerText = new WeakMap(); // record object -> the same in lower case, for searching
+
+// A value where JSON.stringify would write nothing is written as null inside an array.
+function elementJson(value) {
+  const text = JSON.stringify(value);
+  return text === undefined ? 'null' : text;
+}
+
+function isRecord(value) {
+  return value !== null && typeof value === 'object';
+}
+
+export function recordJson(record) {
+  if (!isRecord(record)) return elementJson(record);
+  let text = recordText.get(record);
+  if (text === undefined) {
+    text = elementJson(record);
+    recordText.set(record, text);
+  }
+  return text;
+}
+
+// The text a list filter or the global search looks in: the record's JSON in lower case,
+// so that field names, ids and timestamps are found as well as the values.
+export function searchText(record) {
+  if (!isRecord(record)) return elementJson(record).toLowerCase();
+  let text = lowerText.get(record);
+  if (text === undefined) {
+    text = recordJson(record).toLowerCase();
+    lowerText.set(record, text);
+  }
+  return text;
+}
+
+export function recordChanged(record) {
+  if (!isRecord(record)) return;
+  recordText.delete(record);
+  lowerText.delete(record);
+}
+
+// The records of every collection whose id is `id` are marked as changed.
+export function recordIdChanged(doc, id) {
+  if (!id || !isRecord(doc)) return;
+  for (const value of Object.values(doc)) {
+    if (!Array.isArray(value)) continue;
+    for (const r of value) if (isRecord(r) && r.id === id) recordChanged(r);
+  }
+}
+
+// ---- time slicing ------------------------------------------------------------------
+// Long work runs in slices of about SLICE_MS, giving input its turn between them.
+
+const SLICE_MS = 12;
+
+function yieldToInput() {
+  if (globalThis.scheduler && typeof scheduler.yield === 'function') return scheduler.yield();
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+// Calls `step(i)` for i in [0, count), yielding whenever a slice is used up.
+async function sliced(count, step) {
+  let sliceEnd = performance.now() + SLICE_MS;
+  for (let i = 0; i < count; i++) {
+    step(i);
+    if ((i & 63) === 63 && performance.now() > sliceEnd) {
+      await yieldToInput();
+      sliceEnd = performance.now() + SLICE_MS;
+    }
+  }
+}
+
+// ---- collections -------------------------------------------------------------------
+// Each array of the document keeps the JSON it was last written as, with the record
+// texts it was made of: it is made again only when a record was added, removed, moved,
+// replaced or marked as changed.
+
+const collections = new Map(); // key -> { list, refs, texts, blob }
+
+function collectionIsCurrent(cached, list) {
+  if (!cached || cached.list !== list || cached.refs.length !== list.length) return false;
+  const { refs, texts } = cached;
+  for (let i = 0; i < refs.length; i++) {
+    const r = list[i];
+    if (r !== refs[i]) return false;
+    if (isRecord(r) && recordText.get(r) !== texts[i]) return false;
+  }
+  return true;
+}
+
+async function collectionBlob(key, list) {
+  const cached = collections.get(key);
+  if (collectionIsCurrent(cached, list)) return cached.blob;
+  const refs = list.slice();
+  const texts = new Array(refs.length);
+  await sliced(refs.length, (i) => {
+    texts[i] = recordJson(refs[i]);
+  });
+  const blob = new Blob(['[', texts.join(','), ']']);
+  collections.set(key, { list, refs, texts, blob });
+  return blob;
+}
+
+// The document's compact JSON as a Blob, equal byte for byte to JSON.stringify(doc).
+// Arrays come from the collection cache; every other value is small and written afresh.
+export async function documentBlob(doc) {
+  const parts = ['{'];
+  let first = true;
+  for (const key of Object.keys(doc)) {
+    const value = doc[key];
+    let json;
+    if (Array.isArray(value)) json = await collectionBlob(key, value);
+    else {
+      json = JSON.stringify(value);
+      if (json === undefined) continue; // undefined, a function: left out, as JSON.stringify does
+    }
+    parts.push((first ? '' : ',') + JSON.stringify(key) + ':', json);
+    first = false;
+  }
+  for (const key of collections.keys()) if (!Array.isArray(doc[key])) collections.delete(key);
+  parts.push('}');
+  return new Blob(parts, { type: 'application/json' });
+}
+
+// Makes every record's JSON and search text ahead of need, in slices, so that the first
+// save and the first search after start do not pay for the whole document at once.
+export async function prepare(doc) {
+  for (const value of Object.values(doc)) {
+    if (!Array.isArray(value)) continue;
+    await sliced(value.length, (i) => searchText(value[i]));
+  }
+}

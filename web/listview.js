@@ -1,0 +1,70 @@
+// A table that draws only the rows in view. The rows above and below the drawn part are
+// stood in for by empty space of their height, so a list of 10,000 records costs what one
+// screen of it costs, to draw and to scroll. Short lists are drawn whole.
+
+const DRAWN_WHOLE = 100; // lists up to this many rows are drawn whole
+const OVERSCAN = 25; // rows drawn beyond each edge of the view, so scrolling shows no gap
+const FIRST_GUESS = 33; // row height in px until a drawn row has been measured
+
+// Draws `rows` into `host` as a table with the header cells `headHtml`; `rowHtml(row)` gives
+// one <tr>. Returns the table's handle: setRows(list) shows another list from its top.
+export function windowedTable(host, headHtml, rowHtml) {
+  host.innerHTML =
+    '<div class="table-wrap"><div class="rows-before"></div>' +
+    `<table class="table"><thead><tr>${headHtml}</tr></thead><tbody></tbody></table>` +
+    '<div class="rows-after"></div></div>';
+  const wrap = host.querySelector('.table-wrap');
+  const before = host.querySelector('.rows-before');
+  const after = host.querySelector('.rows-after');
+  const thead = host.querySelector('thead');
+  const tbody = host.querySelector('tbody');
+  // The browser must not move the view to keep a row in place when the spacers change.
+  wrap.style.overflowAnchor = 'none';
+  let rows = [];
+  let rowHeight = FIRST_GUESS;
+  let drawnFirst = -1;
+  let drawnLast = -1;
+
+  // Row i starts at the header's height plus i rows, whatever part is drawn.
+  function range() {
+    if (rows.length <= DRAWN_WHOLE) return [0, rows.length];
+    const top = wrap.scrollTop - thead.offsetHeight;
+    const first = Math.max(0, Math.floor(top / rowHeight) - OVERSCAN);
+    const last = Math.min(rows.length, Math.ceil((wrap.scrollTop + wrap.clientHeight) / rowHeight) + OVERSCAN);
+    return [Math.min(first, last), last];
+  }
+
+  function draw(force) {
+    const [first, last] = range();
+    if (!force && first === drawnFirst && last === drawnLast) return;
+    drawnFirst = first;
+    drawnLast = last;
+    before.style.height = first * rowHeight + 'px';
+    after.style.height = (rows.length - last) * rowHeight + 'px';
+    let html = '';
+    for (let i = first; i < last; i++) html += rowHtml(rows[i]);
+    tbody.innerHTML = html;
+  }
+
+  // The first rows drawn give the real height; the spacers follow it from then on.
+  function measure() {
+    if (!tbody.rows.length) return;
+    const measured = tbody.getBoundingClientRect().height / tbody.rows.length;
+    if (measured > 0 && Math.abs(measured - rowHeight) > 0.5) {
+      rowHeight = measured;
+      draw(true);
+    }
+  }
+
+  wrap.addEventListener('scroll', () => draw(false));
+  new ResizeObserver(() => draw(false)).observe(wrap);
+
+  return {
+    setRows(list) {
+      rows = list;
+      wrap.scrollTop = 0;
+      draw(true);
+      measure();
+    },
+  };
+}
