@@ -60,36 +60,40 @@ export function recordIdChanged(doc, id) {
 // Long work runs in slices of about SLICE_MS, giving input its turn between them.
 
 const SLICE_MS = 12;
+let sliceEnd = 0; // when the running slice should give way
 
-function yieldToInput() {
-  if (globalThis.scheduler && typeof scheduler.yield === 'function') return scheduler.yield();
-  return new Promise((resolve) => setTimeout(resolve, 0));
+function sliceIsUsedUp() {
+  return performance.now() > sliceEnd;
 }
 
-// Calls `step(i)` for i in [0, count), yielding whenever a slice is used up.
+async function giveWay() {
+  if (globalThis.scheduler && typeof scheduler.yield === 'function') await scheduler.yield();
+  else await new Promise((resolve) => setTimeout(resolve, 0));
+  sliceEnd = performance.now() + SLICE_MS;
+}
+
+// Calls `step(i)` for i in [0, count), giving way whenever the slice is used up.
 async function sliced(count, step) {
-  let sliceEnd = performance.now() + SLICE_MS;
   for (let i = 0; i < count; i++) {
     step(i);
-    if ((i & 63) === 63 && performance.now() > sliceEnd) {
-      await yieldToInput();
-      sliceEnd = performance.now() + SLICE_MS;
-    }
+    if ((i & 63) === 63 && sliceIsUsedUp()) await giveWay();
   }
 }
 
 // ---- collections -------------------------------------------------------------------
-// Each array of the document keeps the JSON it was last written as, with the record
-// texts it was made of: it is made again only when a record was added, removed, moved,
-// replaced or marked as changed.
+// Each array of the document is written as chunks of CHUNK records, counted from its end:
+// new records and audit entries go to the front, so adding one remakes only the first
+// chunk, and changing a record remakes only the chunk that holds it. A chunk keeps the
+// record texts it was made of and is made again when one of them is no longer current.
 
-const collections = new Map(); // key -> { list, refs, texts, blob }
+const CHUNK = 500;
+const collections = new Map(); // key -> chunks by position from the end: { refs, texts, blob }
 
-function collectionIsCurrent(cached, list) {
-  if (!cached || cached.list !== list || cached.refs.length !== list.length) return false;
-  const { refs, texts } = cached;
+function chunkIsCurrent(chunk, list, from, to) {
+  if (!chunk || chunk.refs.length !== to - from) return false;
+  const { refs, texts } = chunk;
   for (let i = 0; i < refs.length; i++) {
-    const r = list[i];
+    const r = list[from + i];
     if (r !== refs[i]) return false;
     if (isRecord(r) && recordText.get(r) !== texts[i]) return false;
   }
@@ -97,16 +101,29 @@ function collectionIsCurrent(cached, list) {
 }
 
 async function collectionBlob(key, list) {
-  const cached = collections.get(key);
-  if (collectionIsCurrent(cached, list)) return cached.blob;
-  const refs = list.slice();
-  const texts = new Array(refs.length);
-  await sliced(refs.length, (i) => {
-    texts[i] = recordJson(refs[i]);
-  });
-  const blob = new Blob(['[', texts.join(','), ']']);
-  collections.set(key, { list, refs, texts, blob });
-  return blob;
+  const old = collections.get(key) || [];
+  const chunks = [];
+  const n = list.length;
+  for (let k = 0; k * CHUNK < n; k++) {
+    const from = Math.max(0, n - (k + 1) * CHUNK);
+    const to = n - k * CHUNK;
+    if (chunkIsCurrent(old[k], list, from, to)) {
+      chunks.push(old[k]);
+      continue;
+    }
+    if (sliceIsUsedUp()) await giveWay();
+    const refs = list.slice(from, to);
+    const texts = new Array(refs.length);
+    await sliced(refs.length, (i) => {
+      texts[i] = recordJson(refs[i]);
+    });
+    chunks.push({ refs, texts, blob: new Blob([texts.join(',')]) });
+  }
+  collections.set(key, chunks);
+  const parts = ['['];
+  for (let k = chunks.length - 1; k >= 0; k--) parts.push(chunks[k].blob, k ? ',' : ']');
+  if (!chunks.length) parts.push(']');
+  return new Blob(parts);
 }
 
 // The document's compact JSON as a Blob, equal byte for byte to JSON.stringify(doc).
@@ -130,11 +147,13 @@ export async function documentBlob(doc) {
   return new Blob(parts, { type: 'application/json' });
 }
 
-// Makes every record's JSON and search text ahead of need, in slices, so that the first
-// save and the first search after start do not pay for the whole document at once.
+// Makes every record's JSON and search text and the chunks of a save ahead of need, in
+// slices, so that the first save and the first search after start do not pay for the
+// whole document at once.
 export async function prepare(doc) {
   for (const value of Object.values(doc)) {
     if (!Array.isArray(value)) continue;
     await sliced(value.length, (i) => searchText(value[i]));
   }
+  await documentBlob(doc);
 }

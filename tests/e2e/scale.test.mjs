@@ -76,29 +76,42 @@ function lastPostMatchesDocument(page) {
 
 describe('saving', () => {
   test('after each of a series of edits the posted bytes are exactly JSON.stringify of the document', async () => {
-    const host = await startOn(null);
+    // Enough clients that their JSON is kept in several pieces; the edits land in the
+    // middle, at the front and before the end of the list.
+    const host = await startOn(makeOfficeDoc({ count: 3, counts: { clients: 1234 } }));
     const { context, page } = await openApp(host);
+    const editClient = async (id, values) => {
+      await goTo(page, 'clients');
+      await page.fill('#q', `"${id}"`);
+      await page.click(`#tableHost [data-edit="clients"][data-id="${id}"]`);
+      await submitForm(page, values);
+    };
     try {
       const steps = [
-        ['edit a client in place', async () => {
+        ['edit a client in the middle in place', () =>
+          editClient('clients-700', { name: 'শাহানা "বেগম" \\ নতুন\u2028লাইন', notes: 'ট্যাব\tও ইমোজি 😀' })],
+        ['add a client at the front', async () => {
           await goTo(page, 'clients');
-          await page.click('#tableHost [data-edit="clients"][data-id="demo-client-2"]');
-          await submitForm(page, { name: 'শাহানা "বেগম" \\ নতুন\u2028লাইন', notes: 'ট্যাব\tও ইমোজি 😀' });
+          await page.click('#content [data-add="clients"]');
+          await submitForm(page, { name: 'নতুন গ্রাহক', mobile: '01722222222' });
         }],
+        ['edit the same client again', () => editClient('clients-700', { mobile: '01811111111' })],
+        ['delete a client near the front', async () => {
+          await goTo(page, 'clients');
+          await page.fill('#q', '"clients-100"');
+          await page.click('#tableHost [data-delete="clients"][data-id="clients-100"]');
+          await page.waitForSelector('#tableHost [data-id="clients-100"]', { state: 'detached' });
+        }],
+        ['edit the last client', () => editClient('clients-1233', { village: 'শেষ গ্রাম' })],
         ['add a deed', async () => {
           await goTo(page, 'deeds');
           await page.click('#content [data-add="deeds"]');
           await submitForm(page, { deedNo: 'D-1/2027', deedType: 'হেবা', seller: 'ক', buyer: 'খ', stampCost: '12.5' });
         }],
-        ['edit the same client again', async () => {
-          await goTo(page, 'clients');
-          await page.click('#tableHost [data-edit="clients"][data-id="demo-client-2"]');
-          await submitForm(page, { mobile: '01811111111' });
-        }],
         ['delete a land record', async () => {
           await goTo(page, 'lands');
-          await page.click('#tableHost [data-delete="lands"][data-id="demo-land-1"]');
-          await page.waitForSelector('#tableHost [data-id="demo-land-1"]', { state: 'detached' });
+          await page.click('#tableHost [data-delete="lands"][data-id="lands-1"]');
+          await page.waitForSelector('#tableHost [data-id="lands-1"]', { state: 'detached' });
         }],
         ['save the office settings', async () => {
           await goTo(page, 'settings');
