@@ -192,6 +192,12 @@ async function measure(browser, count) {
   try {
     console.log(`\n   ${count} records per collection, a ${(bytes / MiB).toFixed(1)} MiB document`);
     print('sign-in to dashboard drawn', await signInFigure(page), 400);
+    // What follows is timed once the client has made its search texts and save chunks,
+    // which it does in slices after start.
+    print('page opened to the preparation done', await page.evaluate(async () => {
+      await (await import('./docjson.js')).prepared();
+      return performance.now(); // since the page was opened
+    }));
     const lists = await openListFigures(page);
     for (const key of LISTS) print(`open the ${key} list`, lists[key], 150);
     for (const key of ['accounts', 'clients']) {
@@ -205,7 +211,7 @@ async function measure(browser, count) {
     const g = await keystrokes(page, '#gq', '#gresults', 'রহিম 12');
     print('keystroke in the global search to results shown', g.total, 100);
     await page.click('.modal [data-close]');
-    print('JS heap after visiting every list (MiB)', await heapMiB(page));
+    console.log(`   ${'JS heap after visiting every list'.padEnd(48)} ${(await heapMiB(page)).toFixed(0).padStart(7)} MiB`);
     if (bytes > DOCUMENT_CAP) {
       console.log(`   the save is not measured here: the host takes documents up to ` +
         `${(DOCUMENT_CAP / MiB).toFixed(0)} MiB`);
@@ -234,6 +240,7 @@ async function measureSaveUnderCap(browser, count, bytes) {
     await page.fill('#loginPassword', ACCOUNT.password);
     await page.click('#loginBtn');
     await page.waitForSelector('#content .dashboard-heading');
+    await page.evaluate(async () => (await import('./docjson.js')).prepared());
     const s = await saveFigure(page);
     console.log(`\n   the save at ${fitting} records per collection, a ${(office.bytes / MiB).toFixed(1)} MiB document`);
     print('edit one record to save answered', s.total, 600);

@@ -150,10 +150,20 @@ export async function documentBlob(doc) {
 // Makes every record's JSON and search text and the chunks of a save ahead of need, in
 // slices, so that the first save and the first search after start do not pay for the
 // whole document at once.
-export async function prepare(doc) {
-  for (const value of Object.values(doc)) {
-    if (!Array.isArray(value)) continue;
-    await sliced(value.length, (i) => searchText(value[i]));
-  }
-  await documentBlob(doc);
+let preparation = Promise.resolve();
+
+export function prepare(doc) {
+  preparation = (async () => {
+    for (const value of Object.values(doc)) {
+      if (!Array.isArray(value)) continue;
+      await sliced(value.length, (i) => searchText(value[i]));
+    }
+    await documentBlob(doc);
+  })();
+  return preparation;
+}
+
+// Settles when the latest preparation has finished.
+export function prepared() {
+  return preparation;
 }

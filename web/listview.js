@@ -3,7 +3,7 @@
 // screen of it costs, to draw and to scroll. Short lists are drawn whole.
 
 const DRAWN_WHOLE = 100; // lists up to this many rows are drawn whole
-const OVERSCAN = 25; // rows drawn beyond each edge of the view, so scrolling shows no gap
+const OVERSCAN = 12; // rows drawn beyond each edge of the view, so scrolling shows no gap
 const FIRST_GUESS = 33; // row height in px until a drawn row has been measured
 
 // Draws `rows` into `host` as a table with the header cells `headHtml`; `rowHtml(row)` gives
