@@ -6,11 +6,11 @@ SHELL := /bin/bash
 APT_PACKAGES := cmake ninja-build g++ pkg-config libboost1.81-dev zlib1g-dev \
   googletest libgtest-dev chromium fonts-noto-core fonts-droid-fallback xvfb x11-utils x11-xserver-utils \
   zip unzip p7zip-full python3 \
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 xdotool \
-  nginx wrk curl clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xdotool \
+  nginx wrk curl clang libclang-rt-14-dev nodejs make
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps build run test unit-test http-test e2e-test windows windows-test bench fuzz clean
+.PHONY: deps check-deps print-apt-packages build run test unit-test http-test e2e-test windows windows-test bench fuzz clean
 
 deps:
 	@missing=$$(for p in $(APT_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -19,9 +19,19 @@ deps:
 	  $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+	@# Debian's nodejs comes without npm; a nodejs that bundles npm needs no second one.
+	@command -v npm >/dev/null || DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends npm
 	@if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then \
 	  npm ci --no-audit --no-fund; \
 	fi
+
+# Fails, naming it, when a command or module the build and tests use is not installed
+# by the package list above (a well-stocked machine would hide that).
+check-deps:
+	tools/check-deps
+
+print-apt-packages:
+	@echo $(APT_PACKAGES)
 
 build:
 	cmake --preset linux >/dev/null
@@ -40,6 +50,7 @@ windows-test: windows
 
 unit-test: build
 	ctest --preset linux
+	node --test tests/web/
 
 http-test: build
 	node --test --test-concurrency=1 tests/http/
@@ -48,6 +59,7 @@ e2e-test: build
 	node --test --test-concurrency=1 tests/e2e/
 
 test: deps
+	tools/check-deps
 	$(MAKE) build
 	$(MAKE) unit-test
 	$(MAKE) http-test
