@@ -5,7 +5,8 @@ const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmani
   // The client's modules: app.js and everything it imports.
   'app.js', 'shell.js', 'docjson.js', 'schema.js', 'records.js', 'listview.js', 'office.js', 'search.js',
   'signin.js',
-  'pages/dashboard.js', 'pages/documents.js', 'pages/calculator.js', 'pages/reports.js', 'pages/settings.js'];
+  'pages/dashboard.js', 'pages/documents.js', 'pages/calculator.js', 'pages/reports.js', 'pages/settings.js',
+  'lib/amount-words.js', 'lib/bengali-calendar.js', 'lib/land-units.js'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE_NAME).then((cache) => cache.addAll(ASSETS)).then(() => self.skipWaiting()));
