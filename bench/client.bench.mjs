@@ -84,7 +84,7 @@ async function signInFigure(page) {
   for (let i = 0; i < RUNS; i++) {
     await page.evaluate(() => sessionStorage.clear());
     await page.reload();
-    await page.waitForFunction(() => document.querySelector('#loginMobile').value !== '', null, { timeout: 120000 });
+    await page.waitForFunction(() => document.querySelector('#loginMobile').value !== '');
     await page.fill('#loginPassword', ACCOUNT.password);
     const r = await timed(page, () => document.querySelector('#content .dashboard-heading'), () =>
       page.click('#loginBtn'));
@@ -170,8 +170,10 @@ async function openOffice(browser, count) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
   await context.addInitScript(instrument);
   const page = await context.newPage();
+  // A large document takes its time to load on a busy machine.
+  page.setDefaultTimeout(300000);
   page.on('dialog', (d) => d.accept());
-  await page.goto(host.url, { timeout: 120000 });
+  await page.goto(host.url);
   await page.click('#registerTab');
   await page.fill('#registerName', ACCOUNT.name);
   await page.fill('#registerMobile', ACCOUNT.mobile);
@@ -236,7 +238,7 @@ async function measureSaveUnderCap(browser, count, bytes) {
     const { page } = office;
     await page.evaluate(() => sessionStorage.clear());
     await page.reload();
-    await page.waitForFunction(() => document.querySelector('#loginMobile').value !== '', null, { timeout: 120000 });
+    await page.waitForFunction(() => document.querySelector('#loginMobile').value !== '');
     await page.fill('#loginPassword', ACCOUNT.password);
     await page.click('#loginBtn');
     await page.waitForSelector('#content .dashboard-heading');

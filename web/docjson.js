@@ -100,7 +100,10 @@ function chunkIsCurrent(chunk, list, from, to) {
   return true;
 }
 
-async function collectionBlob(key, list) {
+async function collectionBlob(key, current) {
+  // The records as they are now: an edit while this gives way for input must not shift
+  // the chunks made after it against those made before.
+  const list = current.slice();
   const old = collections.get(key) || [];
   const chunks = [];
   const n = list.length;

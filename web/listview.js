@@ -6,6 +6,15 @@ const DRAWN_WHOLE = 100; // lists up to this many rows are drawn whole
 const OVERSCAN = 12; // rows drawn beyond each edge of the view, so scrolling shows no gap
 const FIRST_GUESS = 33; // row height in px until a drawn row has been measured
 
+// The table of the page shown, drawn whole while the page is printed.
+let printed = null;
+addEventListener('beforeprint', () => {
+  if (printed && printed.wrap.isConnected) printed.drawAll();
+});
+addEventListener('afterprint', () => {
+  if (printed && printed.wrap.isConnected) printed.drawWindow();
+});
+
 // Draws `rows` into `host` as a table with the header cells `headHtml`; `rowHtml(row)` gives
 // one <tr>. Returns the table's handle: setRows(list) shows another list from its top.
 export function windowedTable(host, headHtml, rowHtml) {
@@ -58,6 +67,17 @@ export function windowedTable(host, headHtml, rowHtml) {
 
   wrap.addEventListener('scroll', () => draw(false));
   new ResizeObserver(() => draw(false)).observe(wrap);
+  // On paper the whole list is shown.
+  printed = {
+    wrap,
+    drawAll() {
+      drawnFirst = 0;
+      drawnLast = rows.length;
+      before.style.height = after.style.height = '0px';
+      tbody.innerHTML = rows.map(rowHtml).join('');
+    },
+    drawWindow: () => draw(true),
+  };
 
   return {
     setRows(list) {

@@ -210,6 +210,14 @@ describe('a list of 10,000 records', () => {
       // The rows in view are consecutive records, ending with the last.
       const start = clients.findIndex((c) => c.id === atEnd[0]);
       assert.deepEqual(atEnd, clients.slice(start, start + atEnd.length).map((c) => c.id));
+
+      // On paper the whole list is printed; back on screen only the view is drawn again.
+      const rowsAround = (event) => page.evaluate((e) => {
+        window.dispatchEvent(new Event(e));
+        return document.querySelectorAll('#tableHost tbody tr').length;
+      }, event);
+      assert.equal(await rowsAround('beforeprint'), COUNT);
+      assert.ok((await rowsAround('afterprint')) < 200);
       assert.deepEqual(page.errors, []);
     } finally {
       await context.close();
