@@ -30,16 +30,20 @@ export function windowedTable(host, headHtml, rowHtml) {
   // The browser must not move the view to keep a row in place when the spacers change.
   wrap.style.overflowAnchor = 'none';
   let rows = [];
+  // Sizes are read when the browser has laid the table out anyway (scroll and resize
+  // callbacks), never forced in between: a keystroke's redraw costs no extra layout.
   let rowHeight = FIRST_GUESS;
+  let headHeight = FIRST_GUESS;
+  let viewHeight = window.innerHeight;
+  let scrollTop = 0;
   let drawnFirst = -1;
   let drawnLast = -1;
 
   // Row i starts at the header's height plus i rows, whatever part is drawn.
   function range() {
     if (rows.length <= DRAWN_WHOLE) return [0, rows.length];
-    const top = wrap.scrollTop - thead.offsetHeight;
-    const first = Math.max(0, Math.floor(top / rowHeight) - OVERSCAN);
-    const last = Math.min(rows.length, Math.ceil((wrap.scrollTop + wrap.clientHeight) / rowHeight) + OVERSCAN);
+    const first = Math.max(0, Math.floor((scrollTop - headHeight) / rowHeight) - OVERSCAN);
+    const last = Math.min(rows.length, Math.ceil((scrollTop + viewHeight) / rowHeight) + OVERSCAN);
     return [Math.min(first, last), last];
   }
 
@@ -55,8 +59,10 @@ export function windowedTable(host, headHtml, rowHtml) {
     tbody.innerHTML = html;
   }
 
-  // The first rows drawn give the real height; the spacers follow it from then on.
+  // The drawn rows give the real row height; the spacers follow it from then on.
   function measure() {
+    viewHeight = wrap.clientHeight;
+    headHeight = thead.offsetHeight;
     if (!tbody.rows.length) return;
     const measured = tbody.getBoundingClientRect().height / tbody.rows.length;
     if (measured > 0 && Math.abs(measured - rowHeight) > 0.5) {
@@ -65,8 +71,14 @@ export function windowedTable(host, headHtml, rowHtml) {
     }
   }
 
-  wrap.addEventListener('scroll', () => draw(false));
-  new ResizeObserver(() => draw(false)).observe(wrap);
+  wrap.addEventListener('scroll', () => {
+    scrollTop = wrap.scrollTop;
+    draw(false);
+  });
+  new ResizeObserver(() => {
+    measure();
+    draw(false);
+  }).observe(wrap);
   // On paper the whole list is shown.
   printed = {
     wrap,
@@ -82,9 +94,8 @@ export function windowedTable(host, headHtml, rowHtml) {
   return {
     setRows(list) {
       rows = list;
-      wrap.scrollTop = 0;
+      if (scrollTop) wrap.scrollTop = scrollTop = 0;
       draw(true);
-      measure();
     },
   };
 }

@@ -43,9 +43,13 @@ export function crud(name) {
   const host = $('#tableHost');
   const head = def.cols.map((c) => `<th>${esc(c.label)}</th>`).join('') + '<th>অ্যাকশন</th>';
   let table = null;
+  // Typing on narrows the last matches: a text that holds the longer query holds the shorter.
+  let last = { query: '', shown: rows };
   const draw = () => {
     const query = $('#q').value.trim().toLowerCase();
-    const shown = query ? rows.filter((r) => matchesQuery(r, query)) : rows;
+    const from = query.includes(last.query) ? last.shown : rows;
+    const shown = query ? from.filter((r) => matchesQuery(r, query)) : rows;
+    last = { query, shown };
     if (!shown.length) {
       table = null;
       host.innerHTML = '<div class="panel empty">কোনো তথ্য পাওয়া যায়নি</div>';

@@ -189,7 +189,8 @@ describe('a list of 10,000 records', () => {
       assert.ok(drawn.length < 200, `${drawn.length} rows drawn`);
 
       // A query of few matches shows exactly them; one of many shows the first of them.
-      for (const q of ['0170000912', 'গ্রাহক 12']) {
+      // Typing on narrows a query, deleting widens it again.
+      for (const q of ['0170000912', 'গ্রাহক 123', 'গ্রাহক 12', 'গ্রাহক 125']) {
         await page.fill('#q', q);
         const expected = matching(q);
         const shown = await ids(page);
