@@ -1,24 +1,24 @@
 // Backup and restore of a large attachments folder against Info-ZIP on the same files:
-// `zip -r -q` for the backup (speed and archive size), `unzip -q -o` for the restore.
+// `zip -r -q` for the backup (speed and archive size), `unzip -q -o` of the same archive
+// for the restore, through the upload route (upload included) and by name.
 //
 // The folder is generated like an office's: about 70 % photos and PDFs (bytes that do
-// not compress) and 30 % text, in files of 64 KiB to 4 MiB. A restore upload is capped
-// at 128 MiB, so the restore is measured on a backup of the part of the folder that
-// fits under that cap, through the real route.
+// not compress) and 30 % text, in files of 64 KiB to 4 MiB, 1 GiB in all. Everything
+// lives in the one temporary home of the host under test (about 5 GiB at the peak:
+// the folder, our archive, Info-ZIP's, the upload and the unpacked copies) and is
+// removed at the end.
+import { createReadStream, readFileSync, rmSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
-import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { mkdtemp } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { request } from 'node:http';
 
-import { startHost, removeHome } from '../tests/http/harness.mjs';
+import { startHost, removeHome, localPath } from '../tests/http/harness.mjs';
 import { now, row } from './lib.mjs';
 
 const MiB = 1 << 20;
-const TOTAL = 560 * MiB;
-const RESTORE_PART = 110 * MiB;
+const TOTAL = 1024 * MiB;
+const RSS_ALLOWANCE_MIB = 32;
 
 // A small deterministic generator, so runs are comparable.
 export function prng(seed) {
@@ -37,37 +37,44 @@ const words = (
   'RS CS SA BS 2024 2025 1432 taka fee stamp registration office Dhaka Gazipur'
 ).split(' ');
 
-function textFile(size, random) {
+// Text is cut from one pool of generated lines: building 300 MiB of it line by line
+// would take longer than the benchmark itself.
+function textPool(size, random) {
   const parts = [];
   let length = 0;
   while (length < size) {
     const n = 6 + Math.floor(random() * 10);
     const line = [];
     for (let i = 0; i < n; i++) {
-      const w = random() < 0.2 ? String(Math.floor(random() * 100000)) : words[Math.floor(random() * words.length)];
-      line.push(w);
+      line.push(random() < 0.2 ? String(Math.floor(random() * 100000)) : words[Math.floor(random() * words.length)]);
     }
     const text = line.join(random() < 0.3 ? ', ' : ' ') + '\n';
     parts.push(text);
     length += Buffer.byteLength(text);
   }
-  return Buffer.from(parts.join('')).subarray(0, size);
+  return Buffer.from(parts.join(''));
 }
 
 // Fills `folder` with files until `bytes` is reached; returns the bytes written.
-export function generate(folder, bytes, random, start = 0) {
+export function generate(folder, bytes, random) {
   mkdirSync(folder, { recursive: true });
+  const pool = textPool(16 * MiB, random);
   let written = 0;
-  let n = start;
-  while (written < bytes) {
+  for (let n = 0; written < bytes; n++) {
     const size = Math.floor(64 * 1024 + random() * 4 * MiB);
     const text = random() < 0.3;
     const name = `${randomBytes(16).toString('hex')}-${text ? `note-${n}.txt` : `scan-${n}.${random() < 0.5 ? 'jpg' : 'pdf'}`}`;
-    writeFileSync(join(folder, name), text ? textFile(size, random) : randomBytes(size));
+    let content;
+    if (text) {
+      const start = Math.floor(random() * (pool.length - size));
+      content = pool.subarray(start, start + size);
+    } else {
+      content = randomBytes(size);
+    }
+    writeFileSync(join(folder, name), content);
     written += size;
-    n++;
   }
-  return { written, next: n };
+  return written;
 }
 
 function runTool(program, args, cwd) {
@@ -77,94 +84,113 @@ function runTool(program, args, cwd) {
   return now() - t;
 }
 
-// A plain HTTP post of a ready-made form: the browser's upload is not what is measured,
-// so the client side is kept as thin as it can be.
-function postForm(host, path, body, boundary) {
+// Resident memory of the host in KiB, now and at its peak since the last reset.
+function memory(pid) {
+  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+  const read = (key) => Number(status.match(new RegExp(`${key}:\\s+(\\d+)`))?.[1] ?? 0);
+  return { rss: read('VmRSS'), hwm: read('VmHWM') };
+}
+
+// Runs `operation` and returns its time and how far the host's resident memory rose
+// above what it held just before (the peak counter is reset first).
+async function measured(host, operation) {
+  writeFileSync(`/proc/${host.pid}/clear_refs`, '5');
+  const idle = memory(host.pid).rss;
+  const t = now();
+  await operation();
+  const ms = now() - t;
+  return { ms, riseMiB: (memory(host.pid).hwm - idle) / 1024 };
+}
+
+// One request on a connection of its own: the generation above keeps this process busy
+// for longer than the host keeps an idle connection open.
+function call(host, path, { method = 'GET', body } = {}) {
   return new Promise((resolve, reject) => {
     const req = request(host.origin + path, {
-      method: 'POST',
-      headers: {
-        cookie: host.cookie,
-        'content-type': `multipart/form-data; boundary=${boundary}`,
-        'content-length': body.length,
-      },
+      method, agent: false, headers: { cookie: host.cookie, 'content-type': 'application/json' },
     }, (reply) => {
-      reply.resume();
-      reply.on('end', () => resolve(reply.statusCode));
+      let text = '';
+      reply.on('data', (d) => (text += d));
+      reply.on('end', () => (reply.statusCode === 200 ? resolve(JSON.parse(text))
+        : reject(new Error(`${path}: ${reply.statusCode} ${text}`))));
     });
     req.on('error', reject);
     req.end(body);
   });
 }
 
-async function backupOnce(host) {
-  const t = now();
-  const reply = await host.api('/api/backup', { method: 'POST' });
-  if (reply.status !== 200) throw new Error(`backup: ${reply.status} ${await reply.text()}`);
-  const { path } = await reply.json();
-  return { ms: now() - t, path };
+// Posts the archive as a restore form, streamed from the file as a browser would.
+function uploadRestore(host, archive) {
+  const boundary = `zkbench${Date.now()}`;
+  const head = Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="${basename(archive)}"\r\n` +
+    'Content-Type: application/zip\r\n\r\n');
+  const tail = Buffer.from(`\r\n--${boundary}--\r\n`);
+  return new Promise((resolve, reject) => {
+    const req = request(host.origin + '/api/restore', {
+      method: 'POST',
+      agent: false,
+      headers: {
+        cookie: host.cookie,
+        'content-type': `multipart/form-data; boundary=${boundary}`,
+        'content-length': head.length + statSync(archive).size + tail.length,
+      },
+    }, (reply) => {
+      let text = '';
+      reply.on('data', (d) => (text += d));
+      reply.on('end', () => (reply.statusCode === 200 ? resolve() : reject(new Error(`restore: ${reply.statusCode} ${text}`))));
+    });
+    req.on('error', reject);
+    req.write(head);
+    const file = createReadStream(archive, { highWaterMark: MiB });
+    file.on('error', reject);
+    file.on('end', () => req.end(tail));
+    file.pipe(req, { end: false });
+  });
 }
 
 export default async function bench() {
-  const scratch = await mkdtemp(join(tmpdir(), 'zk-bench-backup-'));
+  const started = now();
   let host;
   try {
-    host = await startHost();
-    const random = prng(20261216);
-
-    // --- restore: the largest backup the route accepts --------------------------------
-    let { next } = generate(host.attachments, RESTORE_PART, random);
-    const small = await backupOnce(host);
-    const archiveSize = statSync(small.path).size;
-    const boundary = `zkbench${Date.now()}`;
-    const form = Buffer.concat([
-      Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="backup.zip"\r\n` +
-        'Content-Type: application/zip\r\n\r\n'),
-      readFileSync(small.path),
-      Buffer.from(`\r\n--${boundary}--\r\n`),
-    ]);
-    const restoreTimes = [];
-    const unzipTimes = [];
-    const unzipTarget = join(scratch, 'unzipped');
-    for (let i = 0; i < 3; i++) {
-      const t = now();
-      const status = await postForm(host, '/api/restore', form, boundary);
-      if (status !== 200) throw new Error(`restore: ${status}`);
-      restoreTimes.push(now() - t);
-      rmSync(unzipTarget, { recursive: true, force: true });
-      unzipTimes.push(runTool('unzip', ['-q', '-o', small.path, '-d', unzipTarget]));
+    host = await startHost({ env: {} });
+    // The start backup of a new office: out of the way before anything is measured.
+    for (let i = 0; i < 500 && (await call(host, '/api/progress')).operation !== ''; i++) {
+      await new Promise((r) => setTimeout(r, 20));
     }
-    restoreTimes.sort((a, b) => a - b);
-    unzipTimes.sort((a, b) => a - b);
-    console.log(`   restore of a ${(archiveSize / MiB).toFixed(0)} MiB archive (through the route, upload included)`);
-    row('restore vs unzip -q -o (ms)', restoreTimes[1], unzipTimes[1], 'ms', 1.0);
-    rmSync(unzipTarget, { recursive: true, force: true });
-
-    // --- backup: the whole folder -------------------------------------------------------
-    generate(host.attachments, TOTAL - RESTORE_PART, random, next);
-    const ours = [];
-    let archive;
-    for (let i = 0; i < 2; i++) {
-      const b = await backupOnce(host);
-      ours.push(b.ms);
-      archive = b.path;
-      // Two backups within one second share a name; wait so each writes its own.
-      await new Promise((r) => setTimeout(r, 1100));
-    }
-    const zipArchive = join(scratch, 'anchor.zip');
-    const anchor = [];
-    for (let i = 0; i < 2; i++) {
-      rmSync(zipArchive, { force: true });
-      anchor.push(runTool('zip', ['-r', '-q', zipArchive, 'zarto-data.json', 'attachments'], host.dataFolder));
-    }
+    await call(host, '/api/backup-policy', { method: 'POST', body: '{"automatic":false,"keep":10}' });
+    const generatedAt = now();
+    generate(host.attachments, TOTAL, prng(20261216));
     const folderBytes = Number(spawnSync('du', ['-sb', host.attachments]).stdout.toString().split('\t')[0]);
-    console.log(`   backup of a ${(folderBytes / MiB).toFixed(0)} MiB attachments folder`);
-    row('backup vs zip -r -q (ms)', Math.min(...ours), Math.min(...anchor), 'ms', 0.33);
+    console.log(`   ${(folderBytes / MiB).toFixed(0)} MiB attachments folder generated in ${((now() - generatedAt) / 1000).toFixed(0)} s`);
+
+    // --- backup ------------------------------------------------------------------------
+    let archive;
+    const backup = await measured(host, async () => {
+      archive = localPath(host.home, (await call(host, '/api/backup', { method: 'POST' })).path);
+    });
+    const zipArchive = join(host.home, 'anchor.zip');
+    const zipMs = runTool('zip', ['-r', '-q', zipArchive, 'zarto-data.json', 'attachments'], host.dataFolder);
+    row('backup vs zip -r -q (ms)', backup.ms, zipMs, 'ms', 0.2);
     row('backup archive size vs zip (MiB)', statSync(archive).size / MiB, statSync(zipArchive).size / MiB, 'MiB', 1.02);
-    if (!existsSync(archive)) throw new Error('archive missing');
+    rmSync(zipArchive);
+
+    // --- restore -----------------------------------------------------------------------
+    const unzipTarget = join(host.home, 'unzipped');
+    const unzipMs = runTool('unzip', ['-q', '-o', archive, '-d', unzipTarget]);
+    rmSync(unzipTarget, { recursive: true, force: true });
+    const upload = await measured(host, () => uploadRestore(host, archive));
+    const byName = await measured(host, () => call(host, '/api/backups/restore', {
+      method: 'POST', body: JSON.stringify({ name: basename(archive) }),
+    }));
+    console.log(`   restore of a ${(statSync(archive).size / MiB).toFixed(0)} MiB archive`);
+    row('restore through the route vs unzip -q -o (ms)', upload.ms, unzipMs, 'ms', 1.0);
+    row('restore by name vs unzip -q -o (ms)', byName.ms, unzipMs, 'ms', 1.0);
+    for (const [what, m] of [['backup', backup], ['restore upload', upload], ['restore by name', byName]]) {
+      row(`resident memory rise, ${what} (MiB)`, m.riseMiB, RSS_ALLOWANCE_MIB, 'MiB', 1.0);
+    }
   } finally {
     if (host) await host.stop().catch(() => host.kill());
-    await removeHome(scratch);
     if (host) await removeHome(host.home);
+    console.log(`   (${((now() - started) / 1000).toFixed(0)} s in all; the generated data is removed)`);
   }
 }

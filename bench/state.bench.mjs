@@ -1,19 +1,18 @@
 // Loading and saving the database document at 1, 8 and 32 MiB, with one kept-alive
-// HTTP client in this process (so no program start is timed on either side):
+// HTTP client in this process for every side (so no program start is timed):
 // GET /api/state against nginx serving the same file, and POST /api/state against the
-// floor of writing the same bytes into the data folder, flushing them and renaming them
-// into place (what any durable save has to do).
+// floor of a durable save over HTTP: bench/save_floor.cpp, which reads the same bytes
+// from a warm loopback connection into a reused buffer, writes them to a temporary file
+// in the data folder, flushes it, renames it into place and flushes the folder.
 import { spawn, spawnSync } from 'node:child_process';
-import {
-  chmodSync, closeSync, fsyncSync, openSync, renameSync, writeFileSync, writeSync, mkdirSync,
-} from 'node:fs';
+import { chmodSync, writeFileSync, mkdirSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { Agent, request } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { startHost, removeHome, sleep } from '../tests/http/harness.mjs';
+import { startHost, removeHome, sleep, repoRoot } from '../tests/http/harness.mjs';
 import { now, row, runProgram as run } from './lib.mjs';
 
 const MiB = 1 << 20;
@@ -22,8 +21,9 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 
 const agent = new Agent({ keepAlive: true, maxSockets: 1 });
 
-// One request on the kept-alive connection; the reply's body is read and dropped.
-function exchange(url, { method = 'GET', body, cookie } = {}) {
+// One request on the kept-alive connection; the reply's body is read and dropped. A
+// connection the server closed while it sat idle (its keep-alive limit) is replaced once.
+function exchange(url, { method = 'GET', body, cookie } = {}, retried = false) {
   return new Promise((resolve, reject) => {
     const headers = cookie ? { cookie } : {};
     if (body) Object.assign(headers, { 'content-type': 'application/json', 'content-length': body.length });
@@ -31,7 +31,11 @@ function exchange(url, { method = 'GET', body, cookie } = {}) {
       res.on('data', () => {});
       res.on('end', () => resolve(res.statusCode));
     });
-    req.on('error', reject);
+    req.on('error', (error) => {
+      const stale = req.reusedSocket && ['ECONNRESET', 'EPIPE'].includes(error.code);
+      if (stale && !retried) resolve(exchange(url, { method, body, cookie }, true));
+      else reject(error);
+    });
     req.end(body);
   });
 }
@@ -102,6 +106,15 @@ http { access_log off; sendfile on; tcp_nopush on;
   throw new Error('nginx did not start');
 }
 
+// The floor receiver, writing into `folder`; resolves once it listens.
+function startFloor(folder) {
+  const child = spawn(join(repoRoot, 'build', 'save-floor'), [folder], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    child.stdout.once('data', (line) => resolve({ child, port: Number(String(line).trim()) }));
+    child.once('exit', (code) => reject(new Error(`save-floor exited with ${code}`)));
+  });
+}
+
 export default async function bench() {
   const scratch = await mkdtemp(join(tmpdir(), 'zk-bench-state-'));
   // nginx's worker runs as an unprivileged user: it must be able to read the files.
@@ -110,9 +123,11 @@ export default async function bench() {
   mkdirSync(root);
   let host;
   let nginx;
+  let floorServer;
   try {
     host = await startHost();
     nginx = await startNginx(root, scratch);
+    floorServer = await startFloor(host.dataFolder);
     for (const size of [1 * MiB, 8 * MiB, 32 * MiB]) {
       const doc = makeDocument(size - 64);
       writeFileSync(join(root, 'doc.json'), doc);
@@ -123,33 +138,30 @@ export default async function bench() {
             if (code !== 204) throw new Error(`save answered ${code}`);
           },
         );
-      const floor = () => {
-        const temporary = join(host.dataFolder, 'floor.tmp');
-        const fd = openSync(temporary, 'w', 0o600);
-        writeSync(fd, doc);
-        fsyncSync(fd);
-        closeSync(fd);
-        renameSync(temporary, join(host.dataFolder, 'floor.json'));
-        const folder = openSync(host.dataFolder, 'r');
-        fsyncSync(folder);
-        closeSync(folder);
-      };
+      const floor = () =>
+        exchange(`http://127.0.0.1:${floorServer.port}/`, { method: 'POST', body: doc }).then((code) => {
+          if (code !== 204) throw new Error(`the floor answered ${code}`);
+        });
       const load = (url, cookie) => () =>
         exchange(url, { cookie }).then((code) => {
           if (code !== 200) throw new Error(`load answered ${code}`);
         });
 
       const label = `${size / MiB} MiB`;
+      // Both connections warm before anything is timed.
+      await post();
+      await floor();
       const saveMs = await timed(post);
       const floorMs = await timed(floor);
       const loadMs = await timed(load(`${host.origin}/api/state`, host.cookie));
       const nginxMs = await timed(load(`http://127.0.0.1:${nginx.port}/doc.json`));
       row(`GET /api/state ${label} vs nginx`, loadMs, nginxMs, 'ms', 1.5);
-      row(`POST /api/state ${label} vs write+fsync+rename`, saveMs, floorMs, 'ms', 1.5);
+      row(`POST /api/state ${label} vs floor receiver`, saveMs, floorMs, 'ms', 1.3);
     }
     spawnSync('rm', ['-f', join(host.dataFolder, 'floor.json')]);
   } finally {
     nginx?.child.kill();
+    floorServer?.child.kill();
     if (host) {
       await host.stop();
       await removeHome(host.home);

@@ -8,6 +8,7 @@
 #include "access.hpp"
 #include "attachments.hpp"
 #include "backup.hpp"
+#include "backup_folder.hpp"
 #include "browser.hpp"
 #include "http/server.hpp"
 #include "http/static_files.hpp"
@@ -45,12 +46,14 @@ http::Router buildRoutes(const Paths& paths) {
   addStateRoutes(router, paths);
   addAttachmentRoutes(router, paths);
   addBackupRoutes(router, paths);
+  addBackupFolderRoutes(router, paths);
   addDownloadRoute(router);
   router.add({"/", {}, [](http::Request& request) { return http::serveEmbeddedFile(request); }});
   return router;
 }
 
 std::optional<std::string> runApp(const Paths& paths) {
+  removeLeftoverTemporaries(paths.dataFile);
   ensureState(paths.dataFile);
   makeFolders(paths.attachmentsFolder);
   auto router = std::make_shared<const http::Router>(buildRoutes(paths));
@@ -70,6 +73,10 @@ std::optional<std::string> runApp(const Paths& paths) {
   *port = server->port();
   rememberPort(paths, *port);
   server->start();
+  // Only once the server listens: the first backup of the day must not hold up the
+  // app window.
+  AutomaticBackups automaticBackups(paths);
+  automaticBackups.start();
 
   std::string pageAddress = "http://127.0.0.1:" + std::to_string(*port) + "/?desktop=1&key=" + key;
   makeFolders(paths.browserProfile);
@@ -84,6 +91,7 @@ std::optional<std::string> runApp(const Paths& paths) {
     return error;
   }
   process->wait();
+  automaticBackups.stop();
   server->stop(3s);
   server->waitServeDone(3s);
   return std::nullopt;

@@ -81,7 +81,9 @@ class StoredFileSink : public http::FileSink {
   bool write(const char* data, std::size_t size, std::string& error) override {
     return file_.write(data, size, error);
   }
-  bool finish(std::string& error) override { return file_.close(error); }
+  // On disk before the token is answered: the record that names the file is saved
+  // durably right after, and must never name a file a power cut took away.
+  bool finish(std::string& error) override { return file_.sync(error) && file_.close(error); }
 
  private:
   platform::DurableFile file_;
@@ -121,6 +123,7 @@ http::Response upload(http::Request& request, const Paths& paths) {
     }
     return http::errorReply(outcome == http::FormOutcome::badForm ? 400 : 500, error);
   }
+  platform::syncFolder(paths.attachmentsFolder);  // the file's name, too
   boost::json::object reply;
   reply["ok"] = true;
   reply["id"] = id;

@@ -1,16 +1,23 @@
 #include "backup.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
-#include <boost/json/parse.hpp>
+#include <boost/json/object.hpp>
 
 #include "attachments.hpp"
+#include "backup_folder.hpp"
 #include "http/multipart.hpp"
 #include "http/replies.hpp"
 #include "platform/platform.hpp"
@@ -33,11 +40,62 @@ std::mutex& operationMutex() {
   return mutex;
 }
 
+// --- progress ----------------------------------------------------------------------
+
+enum class Operation { none, backup, restore };
+
+struct ProgressBoard {
+  std::atomic<Operation> operation{Operation::none};
+  std::atomic<std::uint64_t> owner{0};  // the scope reporting now
+  std::atomic<std::uint64_t> done{0};
+  std::atomic<std::uint64_t> total{0};
+  std::atomic<std::uint64_t> lastScope{0};
+  std::mutex handover;
+};
+
+ProgressBoard& board() {
+  static ProgressBoard progress;
+  return progress;
+}
+
+// Reports an operation on the board while it lives. Backups and restores hold the
+// operation lock and always report; the upload before a restore, which runs outside
+// that lock, reports only when nothing else does (`claimIfIdle`). A scope that has
+// been taken over no longer touches the board.
+class ProgressScope {
+ public:
+  ProgressScope(Operation operation, std::uint64_t total, bool claimIfIdle = false) {
+    ProgressBoard& b = board();
+    std::lock_guard hold(b.handover);
+    if (claimIfIdle && b.operation != Operation::none) return;
+    id_ = ++b.lastScope;
+    b.owner = id_;
+    b.done = 0;
+    b.total = total;
+    b.operation = operation;
+  }
+  ~ProgressScope() {
+    ProgressBoard& b = board();
+    std::lock_guard hold(b.handover);
+    if (id_ != 0 && b.owner == id_) b.operation = Operation::none;
+  }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+
+  void add(std::uint64_t bytes) {
+    if (id_ != 0 && board().owner == id_) board().done += bytes;
+  }
+
+ private:
+  std::uint64_t id_ = 0;  // 0: not reporting
+};
+
 // --- backup ------------------------------------------------------------------------
 
 struct FileToPack {
   std::string entryName;
   std::string path;
+  std::uint64_t size = 0;  // as listed; only for the progress report
 };
 
 // Depth first, each folder's entries in ascending byte order of their names, a
@@ -67,7 +125,9 @@ void collectFiles(const fs::path& folder, const std::string& entryPrefix,
     } else if (fs::is_regular_file(own) ||
                (fs::is_symlink(own) && fs::is_regular_file(fs::status(child.path(), statusError)) &&
                 !statusError)) {
-      out.push_back({entryName, utf8Path(child.path())});
+      std::error_code sizeError;
+      const std::uintmax_t size = fs::file_size(child.path(), sizeError);
+      out.push_back({entryName, utf8Path(child.path()), sizeError ? 0 : size});
     }
   }
 }
@@ -90,8 +150,15 @@ class PendingArchive {
     return created_;
   }
 
+  // The disk writes the archive back as it grows, so the flush at the end is short.
   bool write(const char* data, std::size_t size, std::string& error) {
-    return file_.write(data, size, error);
+    if (!file_.write(data, size, error)) return false;
+    unflushed_ += size;
+    if (unflushed_ >= kWritebackStep) {
+      file_.startWriteback();
+      unflushed_ = 0;
+    }
+    return true;
   }
 
   bool commit(const std::string& finalPath, std::string& error) {
@@ -102,11 +169,36 @@ class PendingArchive {
   }
 
  private:
+  static constexpr std::size_t kWritebackStep = 16 << 20;
   platform::DurableFile file_;
   std::string temporary_;
+  std::size_t unflushed_ = 0;
   bool created_ = false;
   bool committed_ = false;
 };
+
+// Adds one file to the archive, reading it in large pieces; the progress report
+// counts what was read, and a cancelled backup stops between two pieces.
+bool packFile(zip::ZipWriter& writer, const FileToPack& file, std::vector<char>& chunk,
+              ProgressScope& progress, const std::atomic<bool>* cancel, std::string& error) {
+  platform::SharedReadFile in;
+  if (!in.open(file.path, error) || !writer.beginEntry(file.entryName, error)) return false;
+  for (;;) {
+    if (cancel && *cancel) {
+      error = "the backup was stopped";
+      return false;
+    }
+    std::size_t got = 0;
+    if (!in.read(chunk.data(), chunk.size(), got, error)) {
+      error = file.path + ": " + error;
+      return false;
+    }
+    if (got == 0) break;
+    if (!writer.writeEntry(chunk.data(), got, error)) return false;
+    progress.add(got);
+  }
+  return writer.endEntry(error);
+}
 
 // --- restore -----------------------------------------------------------------------
 
@@ -148,23 +240,6 @@ bool endsWith(const std::string& text, std::string_view suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool parseDocument(const std::string& text, boost::json::object& document, std::string& error) {
-  boost::json::parse_options options;
-  options.max_depth = 1000;
-  std::error_code ec;
-  boost::json::value value = boost::json::parse(text, ec, {}, options);
-  if (ec) {
-    error = "the document is not valid JSON: " + ec.message();
-    return false;
-  }
-  if (!value.is_object()) {
-    error = "the document is not a JSON object";
-    return false;
-  }
-  document = std::move(value.as_object());
-  return true;
-}
-
 // Reads at most `limit` bytes of an entry. A longer entry is cut short; then the
 // document does not parse, unless what was cut off is white space.
 bool readEntryText(zip::ZipReader& archive, const zip::ZipEntry& entry, std::size_t limit,
@@ -182,28 +257,98 @@ bool readEntryText(zip::ZipReader& archive, const zip::ZipEntry& entry, std::siz
   return true;
 }
 
-enum class Unpacked { written, skipped, failed };
+// Flushes unpacked files to disk on a thread of its own, while the next entries are
+// unpacked: the disk writes back one file as the next is inflated, instead of the two
+// taking turns. A few files at most wait open.
+class BackgroundFlusher {
+ public:
+  BackgroundFlusher() : thread_([this] { run(); }) {}
+  ~BackgroundFlusher() {
+    std::string ignored;
+    finish(ignored);
+  }
+  BackgroundFlusher(const BackgroundFlusher&) = delete;
+  BackgroundFlusher& operator=(const BackgroundFlusher&) = delete;
 
-// Unpacks one attachment entry to `target`. An entry that cannot be opened (an unknown
-// method) or a file that cannot be created is left out; damaged data fails the whole
-// restore, since the file written would not be the file that was backed up.
-Unpacked unpackEntry(zip::ZipReader& archive, const zip::ZipEntry& entry, const std::string& target,
-                     std::vector<char>& chunk, std::string& error) {
-  makeFolders(parentFolder(target));
-  std::string ignored;
-  auto reader = archive.openEntry(entry, ignored);
-  if (!reader) return Unpacked::skipped;
-  platform::DurableFile file;
-  if (!file.create(target, 0666, ignored)) return Unpacked::skipped;
+  void add(std::unique_ptr<platform::DurableFile> file, std::string name) {
+    std::unique_lock lock(mutex_);
+    roomLeft_.wait(lock, [this] { return queue_.size() < kMaxWaiting; });
+    queue_.push_back({std::move(file), std::move(name)});
+    work_.notify_one();
+  }
+
+  // Waits until every file handed over is on disk; false with the first failure.
+  bool finish(std::string& error) {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    work_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    if (error_.empty()) return true;
+    error = error_;
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kMaxWaiting = 16;
+  struct Pending {
+    std::unique_ptr<platform::DurableFile> file;
+    std::string name;
+  };
+
+  void run() {
+    for (;;) {
+      Pending next;
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [this] { return done_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        next = std::move(queue_.front());
+        queue_.pop_front();
+        roomLeft_.notify_one();
+      }
+      std::string error;
+      if (!next.file->sync(error) || !next.file->close(error)) {
+        std::lock_guard lock(mutex_);
+        if (error_.empty()) error_ = "cannot unpack " + next.name + ": " + error;
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_, roomLeft_;
+  std::deque<Pending> queue_;
+  bool done_ = false;
+  std::string error_;
+  std::thread thread_;
+};
+
+// Unpacks one attachment entry to `target`; the flusher puts it on disk. Any failure (an
+// unknown method, a file that cannot be created, damaged data, an entry larger than
+// it declared) fails the whole restore: a restore that silently left out a client's
+// paper would be found out only when the paper is needed.
+bool unpackEntry(zip::ZipReader& archive, const zip::ZipEntry& entry, const std::string& target,
+                 std::vector<char>& chunk, ProgressScope& progress, BackgroundFlusher& flusher,
+                 std::string& error) {
+  auto fail = [&](const std::string& reason) {
+    error = "cannot unpack " + entry.name + ": " + reason;
+    return false;
+  };
+  if (!makeFolders(parentFolder(target))) return fail("its folder cannot be created");
+  auto reader = archive.openEntry(entry, error);
+  if (!reader) return fail(error);
+  auto file = std::make_unique<platform::DurableFile>();
+  if (!file->create(target, 0666, error)) return fail(error);
   for (;;) {
     const std::size_t got = reader->read(chunk.data(), chunk.size(), error);
     if (got == 0) break;
-    if (!file.write(chunk.data(), got, error)) break;
+    if (!file->write(chunk.data(), got, error)) return fail(error);
+    progress.add(got);
   }
-  std::string closeError;
-  const bool closed = file.close(closeError);
-  if (error.empty() && !closed) error = closeError;
-  return error.empty() ? Unpacked::written : Unpacked::failed;
+  if (!error.empty()) return fail(error);
+  flusher.add(std::move(file), entry.name);
+  return true;
 }
 
 // The staging folder's path for an attachment entry, or "" when the entry is not to be
@@ -224,6 +369,35 @@ std::string stagingTarget(const zip::ZipEntry& entry, const std::string& name,
   return target;
 }
 
+// Flushes the entries of a folder and of every folder below it.
+void syncFolderTree(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code statusError;
+    if (it->is_directory(statusError) && !it->is_symlink(statusError)) {
+      platform::syncFolder(utf8Path(it->path()));
+    }
+  }
+  platform::syncFolder(utf8Path(folder));
+}
+
+// Renames a folder. On Windows a file inside that someone holds open for a moment (a
+// virus scanner, the indexer, an attachment being sent) makes the rename fail until it
+// is closed, so a failure is retried for up to two seconds.
+bool renameFolder(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  using Clock = std::chrono::steady_clock;
+  const auto giveUp = Clock::now() + std::chrono::seconds(2);
+  auto pause = std::chrono::milliseconds(5);
+  for (;;) {
+    fs::rename(from, to, ec);
+    if (!ec) return true;
+    std::error_code ignored;
+    if (Clock::now() >= giveUp || !fs::exists(from, ignored)) return false;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(200));
+  }
+}
+
 // Swaps the staged attachments and the document into place, or leaves everything as
 // it was. The old folder is set aside first, so each step can be undone.
 bool swapIntoPlace(const std::string& dataFolder, const std::string& dataFile,
@@ -234,88 +408,100 @@ bool swapIntoPlace(const std::string& dataFolder, const std::string& dataFile,
   const fs::path aside = fsPath(joinPath({dataFolder, "attachments.previous-" + randomID()}));
   std::error_code ec;
   const bool hadFolder = fs::exists(live, ec);
-  if (hadFolder) {
-    fs::rename(live, aside, ec);
-    if (ec) {
-      error = "cannot move the attachments folder aside: " + ec.message();
-      return false;
-    }
-  }
-  auto putBack = [&] {
-    std::error_code ignored;
-    if (hadFolder) fs::rename(aside, live, ignored);
-  };
-  fs::rename(staged, live, ec);
-  if (ec) {
-    error = "cannot move the restored attachments into place: " + ec.message();
-    putBack();
+  if (hadFolder && !renameFolder(live, aside, ec)) {
+    error = "cannot move the attachments folder aside: " + ec.message();
     return false;
   }
+  // The old folder takes its own name again. Whatever stands in its place by then (the
+  // restored folder that could not be moved back) goes, so that the old attachments are
+  // never left under the side name while the document still names them.
+  auto putBack = [&] {
+    if (!hadFolder) return;
+    std::error_code failed;
+    if (renameFolder(aside, live, failed)) return;
+    std::error_code ignored;
+    fs::remove_all(live, ignored);
+    renameFolder(aside, live, ignored);
+  };
+  if (!renameFolder(staged, live, ec)) {
+    error = "cannot move the restored attachments into place: " + ec.message();
+    putBack();
+    platform::syncFolder(dataFolder);
+    return false;
+  }
+  // The restored files are in place on disk before the document that names them.
+  platform::syncFolder(dataFolder);
   if (!replaceDataFile(dataFile, documentText, error)) {
     std::error_code ignored;
-    fs::rename(live, staged, ignored);
+    renameFolder(live, staged, ignored);
     putBack();
+    platform::syncFolder(dataFolder);
     return false;
   }
   if (hadFolder) fs::remove_all(aside, ec);  // a leftover is harmless
   return true;
 }
 
-RestoreResult restoreZip(const std::string& dataFolder, const std::string& dataFile,
-                         const std::string& attachmentsFolder, const std::string& uploadFile) {
-  RestoreResult result;
-  zip::ZipReader archive;
-  if (!archive.open(uploadFile, result.error)) return result;
+// The staging folder of a restore: cleared before it is filled, and removed with
+// whatever it holds when the restore ends without having moved it into place.
+class StagingFolder {
+ public:
+  explicit StagingFolder(std::string path) : path_(std::move(path)) {}
+  ~StagingFolder() {
+    std::error_code ignored;
+    fs::remove_all(fsPath(path_), ignored);
+  }
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
 
-  const std::string staging = joinPath({dataFolder, "attachments.restore"});
-  std::error_code ec;
-  fs::remove_all(fsPath(staging), ec);
-  makeFolders(staging);
+  const std::string& path() const { return path_; }
+
   // Files left from an earlier restore would end up among the restored attachments.
-  if (!fs::is_directory(fsPath(staging), ec) || !fs::is_empty(fsPath(staging), ec) || ec) {
-    result.error = "cannot clear the folder " + staging;
-    return result;
+  bool prepare(std::string& error) {
+    std::error_code ec;
+    fs::remove_all(fsPath(path_), ec);
+    makeFolders(path_);
+    if (!fs::is_directory(fsPath(path_), ec) || !fs::is_empty(fsPath(path_), ec) || ec) {
+      error = "cannot clear the folder " + path_;
+      return false;
+    }
+    return true;
   }
 
-  std::string documentText;
-  std::vector<char> chunk(1 << 20);  // shared by every entry
-  for (const zip::ZipEntry& entry : archive.entries()) {
-    std::string name = entry.name;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    if (name == kDataEntry) {
-      if (!readEntryText(archive, entry, kMaxDocumentEntry, documentText, result.error)) {
-        return result;
-      }
-      continue;
-    }
-    const std::string target = stagingTarget(entry, name, staging);
-    if (target.empty()) continue;
-    if (unpackEntry(archive, entry, target, chunk, result.error) == Unpacked::failed) {
-      return result;
-    }
-  }
-  if (documentText.empty()) {
-    result.error = "backup-এ zarto-data.json নেই";
-    return result;
-  }
-  if (!parseDocument(documentText, result.document, result.error)) return result;
-  archive.close();
-  if (!swapIntoPlace(dataFolder, dataFile, attachmentsFolder, staging, documentText,
-                     result.error)) {
-    result.document = {};
-  }
-  return result;
+ private:
+  std::string path_;
+};
+
+std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
+  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+std::string mebibytes(std::uint64_t bytes) {
+  return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
+}
+
+// True when `bytes` more fit on the data folder's disk with the reserve left free.
+bool roomFor(const std::string& dataFolder, std::uint64_t bytes, std::uint64_t reserve,
+             std::string& error) {
+  const auto free = platform::freeDiskSpace(dataFolder);
+  if (!free || saturatingAdd(bytes, reserve) <= *free) return true;
+  error =
+      "not enough free disk space: " + mebibytes(bytes) + " needed, " + mebibytes(*free) + " free";
+  if (reserve > 0) error += " (" + mebibytes(reserve) + " are kept free)";
+  return false;
 }
 
 // Streams the uploaded file of a restore form into the restore upload file, in large
 // writes whatever pieces the connection delivers.
 class UploadSink : public http::FileSink {
  public:
+  explicit UploadSink(ProgressScope& progress) : progress_(progress) {}
   bool create(const std::string& path, std::string& error) {
     pending_.reserve(kWriteSize);
     return file_.create(path, 0666, error);
   }
   bool write(const char* data, std::size_t size, std::string& error) override {
+    progress_.add(size);
     if (pending_.size() + size > kWriteSize && !flush(error)) return false;
     if (size >= kWriteSize) return file_.write(data, size, error);
     pending_.insert(pending_.end(), data, data + size);
@@ -330,9 +516,24 @@ class UploadSink : public http::FileSink {
     pending_.clear();
     return ok;
   }
+  ProgressScope& progress_;
   platform::DurableFile file_;
   std::vector<char> pending_;
 };
+
+// The declared length of the request body, or nothing when it is not given.
+std::optional<std::uint64_t> contentLength(const http::Request& request) {
+  const std::string text = request.headers.get("Content-Length");
+  std::uint64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+http::Response restoreReply(const RestoreResult& restored, const std::string& dataFile) {
+  if (!restored.error.empty()) return http::errorReply(400, restored.error);
+  return restoredDocumentReply(restored.document, dataFile);
+}
 
 }  // namespace
 
@@ -342,27 +543,24 @@ std::string backupFolder(const std::string& dataFolder) {
   return joinPath({home, "Documents", "Zarto-Kelpin-Backups"});
 }
 
-std::string backupArchiveName() {
-  static std::mutex clockMutex;  // std::localtime shares one result buffer
-  const std::time_t now = std::time(nullptr);
+std::string backupArchiveName(BackupKind kind) {
+  const LocalTime local = localTime(std::time(nullptr));
   char stamp[32] = {};
-  {
-    std::lock_guard lock(clockMutex);
-    const std::tm* local = std::localtime(&now);
-    if (local) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", local);
-  }
-  return std::string("Zarto-Kelpin-Backup-") + stamp + ".zip";
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local.fields);
+  return std::string("Zarto-Kelpin-Backup-") + stamp +
+         (kind == BackupKind::automatic ? "-auto.zip" : ".zip");
 }
 
 BackupResult createBackup(const std::string& folder, const std::string& dataFile,
-                          const std::string& attachmentsFolder) {
+                          const std::string& attachmentsFolder, BackupKind kind,
+                          const std::atomic<bool>* cancel) {
   std::lock_guard lock(operationMutex());
   BackupResult result;
   if (!makeFolders(folder)) {
     result.error = "cannot create the backup folder " + folder;
     return result;
   }
-  const std::string name = backupArchiveName();
+  const std::string name = backupArchiveName(kind);
   const std::string finalPath = joinPath({folder, name});
   PendingArchive pending;
   if (!pending.create(joinPath({folder, "." + name + "." + randomID() + ".partial"}),
@@ -375,6 +573,12 @@ BackupResult createBackup(const std::string& folder, const std::string& dataFile
 
   // A document without records becomes the demo seed first, and the archive holds that.
   ensureState(dataFile);
+  std::vector<FileToPack> files;
+  collectFiles(fsPath(attachmentsFolder), kAttachmentsPrefix, files);
+  std::uint64_t total = 0;
+  for (const FileToPack& file : files) total += file.size;
+  ProgressScope progress(Operation::backup, total);
+
   std::string document;
   if (!readWholeFile(dataFile, document, result.error) ||
       !writer.beginEntry(kDataEntry, result.error) ||
@@ -382,16 +586,77 @@ BackupResult createBackup(const std::string& folder, const std::string& dataFile
       !writer.endEntry(result.error)) {
     return result;
   }
-
-  std::vector<FileToPack> files;
-  collectFiles(fsPath(attachmentsFolder), kAttachmentsPrefix, files);
+  std::vector<char> chunk(1 << 20);  // shared by every file
   for (const FileToPack& file : files) {
     // A file that cannot be read fails the backup: an archive silently missing a
     // client's paper would be found out only when it is needed.
-    if (!writer.addFile(file.entryName, file.path, result.error)) return result;
+    if (!packFile(writer, file, chunk, progress, cancel, result.error)) return result;
   }
   if (!writer.finish(result.error) || !pending.commit(finalPath, result.error)) return result;
   result.path = finalPath;
+  return result;
+}
+
+RestoreResult restoreArchive(const std::string& dataFolder, const std::string& dataFile,
+                             const std::string& attachmentsFolder, const std::string& archivePath) {
+  std::lock_guard lock(operationMutex());
+  RestoreResult result;
+  zip::ZipReader archive;
+  if (!archive.open(archivePath, result.error, kMaxArchiveEntries)) return result;
+
+  // What goes where, and how much room it needs: an archive that would fill the disk
+  // is refused before anything is written.
+  StagingFolder staging(joinPath({dataFolder, "attachments.restore"}));
+  struct Planned {
+    const zip::ZipEntry* entry;
+    std::string target;  // "" for the data entry
+  };
+  std::vector<Planned> plan;
+  std::uint64_t declared = 0;
+  for (const zip::ZipEntry& entry : archive.entries()) {
+    std::string name = entry.name;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::string target;
+    if (name != kDataEntry) {
+      target = stagingTarget(entry, name, staging.path());
+      if (target.empty()) continue;
+    }
+    plan.push_back({&entry, std::move(target)});
+    declared = saturatingAdd(declared, entry.uncompressedSize);
+  }
+  if (!roomFor(dataFolder, declared, kDiskReserve, result.error)) return result;
+  if (!staging.prepare(result.error)) return result;
+
+  ProgressScope progress(Operation::restore, declared);
+  std::string documentText;
+  std::vector<char> chunk(1 << 20);  // shared by every entry
+  BackgroundFlusher flusher;
+  for (const Planned& planned : plan) {
+    if (planned.target.empty()) {
+      // One byte past the cap, so that a longer entry is refused for its size.
+      if (!readEntryText(archive, *planned.entry, kMaxDocumentBytes + 1, documentText,
+                         result.error)) {
+        return result;
+      }
+      progress.add(documentText.size());
+    } else if (!unpackEntry(archive, *planned.entry, planned.target, chunk, progress, flusher,
+                            result.error)) {
+      return result;
+    }
+  }
+  if (!flusher.finish(result.error)) return result;
+  if (documentText.empty()) {
+    result.error = "backup-এ zarto-data.json নেই";
+    return result;
+  }
+  result.error = restoredDocumentRefusal(documentText);
+  if (!result.error.empty()) return result;
+  archive.close();
+  syncFolderTree(fsPath(staging.path()));
+  if (swapIntoPlace(dataFolder, dataFile, attachmentsFolder, staging.path(), documentText,
+                    result.error)) {
+    result.document = std::move(documentText);
+  }
   return result;
 }
 
@@ -402,21 +667,42 @@ RestoreResult restoreBackup(const std::string& dataFolder, const std::string& da
   RestoreResult result;
   const std::string lowered = lowerForExtension(lastPathElement(uploadName));
   if (endsWith(lowered, ".json")) {
-    std::string text;
-    if (!readWholeFile(uploadFile, text, result.error) ||
-        !parseDocument(text, result.document, result.error)) {
+    std::error_code ec;
+    if (fs::file_size(fsPath(uploadFile), ec) > kMaxDocumentBytes && !ec) {
+      result.error = "the document is larger than 256 MiB";
       return result;
     }
+    std::string text;
+    if (!readWholeFile(uploadFile, text, result.error)) return result;
+    result.error = restoredDocumentRefusal(text);
+    if (!result.error.empty()) return result;
     std::lock_guard lock(operationMutex());
-    if (!replaceDataFile(dataFile, text, result.error)) result.document = {};
+    if (replaceDataFile(dataFile, text, result.error)) result.document = std::move(text);
     return result;
   }
   if (!endsWith(lowered, ".zip")) {
     result.error = "JSON বা ZIP backup দিন";
     return result;
   }
-  std::lock_guard lock(operationMutex());
-  return restoreZip(dataFolder, dataFile, attachmentsFolder, uploadFile);
+  return restoreArchive(dataFolder, dataFile, attachmentsFolder, uploadFile);
+}
+
+Progress currentProgress() {
+  const ProgressBoard& b = board();
+  Progress progress;
+  switch (b.operation.load()) {
+    case Operation::backup:
+      progress.operation = "backup";
+      break;
+    case Operation::restore:
+      progress.operation = "restore";
+      break;
+    case Operation::none:
+      return progress;
+  }
+  progress.total = b.total;
+  progress.done = std::min<std::uint64_t>(b.done, progress.total);
+  return progress;
 }
 
 void addBackupRoutes(http::Router& router, const Paths& paths) {
@@ -427,29 +713,54 @@ void addBackupRoutes(http::Router& router, const Paths& paths) {
                 return http::jsonReply(boost::json::object{{"ok", true}, {"path", backup.path}});
               }});
 
+  // The upload goes to a file in the data folder, so the disk's free space is its only
+  // limit; a body declared larger than that is refused before a byte is written.
   router.add({"/api/restore", {"POST"}, [paths](http::Request& request) {
+                const std::optional<std::uint64_t> declared = contentLength(request);
+                std::string error;
+                if (declared && !roomFor(paths.dataFolder, *declared, 0, error)) {
+                  return http::errorReply(400, error);
+                }
+                const std::uint64_t cap =
+                    platform::freeDiskSpace(paths.dataFolder).value_or(UINT64_MAX);
+                ProgressScope progress(Operation::restore, declared.value_or(0), true);
                 std::string uploadFile;
                 auto makeSink = [&](const std::string&,
                                     std::string& error) -> std::unique_ptr<http::FileSink> {
-                  auto sink = std::make_unique<UploadSink>();
+                  auto sink = std::make_unique<UploadSink>(progress);
                   const std::string path = joinPath({paths.dataFolder, "restore-" + randomID()});
                   if (!sink->create(path, error)) return nullptr;
                   uploadFile = path;
                   return sink;
                 };
-                std::string fileName, error;
+                std::string fileName;
                 const http::FormOutcome outcome =
-                    http::readFilePart(request, kMaxRestoreForm, "file", makeSink, fileName, error);
+                    http::readFilePart(request, cap, "file", makeSink, fileName, error);
                 if (outcome != http::FormOutcome::ok) {
                   RemoveOnExit removeUpload(uploadFile);
                   return http::errorReply(400, error);
                 }
-                RestoreResult restored =
-                    restoreBackup(paths.dataFolder, paths.dataFile, paths.attachmentsFolder,
-                                  uploadFile, fileName);
-                if (!restored.error.empty()) return http::errorReply(400, restored.error);
-                return http::jsonReply(
-                    boost::json::object{{"data", std::move(restored.document)}, {"ok", true}});
+                return restoreReply(restoreBackup(paths.dataFolder, paths.dataFile,
+                                                  paths.attachmentsFolder, uploadFile, fileName),
+                                    paths.dataFile);
+              }});
+
+  router.add({"/api/progress", {"GET"}, [](http::Request&) {
+                const Progress progress = currentProgress();
+                return http::jsonReply(boost::json::object{{"done", progress.done},
+                                                           {"operation", progress.operation},
+                                                           {"total", progress.total}});
+              }});
+
+  // Restores an archive of the backup folder, named as GET /api/backups lists it.
+  router.add({"/api/backups/restore", {"POST"}, [paths](http::Request& request) {
+                std::string archive, error;
+                if (!findListedBackup(request, backupFolder(paths.dataFolder), archive, error)) {
+                  return http::errorReply(400, error);
+                }
+                return restoreReply(restoreArchive(paths.dataFolder, paths.dataFile,
+                                                   paths.attachmentsFolder, archive),
+                                    paths.dataFile);
               }});
 }
 

@@ -3,31 +3,35 @@
 //
 // A backup is whole or absent: the archive is written under a temporary name and
 // renamed into place once complete. A restore is all or nothing: attachments are
-// unpacked into a staging folder, and only when everything has been read does the
-// staged folder replace the attachments folder and the document replace the data file,
-// each step undone if a later one fails. Backups and restores run one at a time.
+// unpacked into a staging folder and flushed to disk, and only when everything has been
+// read does the staged folder replace the attachments folder and the document replace
+// the data file, each step undone if a later one fails. Backups and restores run one at
+// a time, and report how far they have come (currentProgress).
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
-
-#include <boost/json/object.hpp>
 
 #include "http/router.hpp"
 #include "paths.hpp"
 
 namespace zk {
 
-// The largest data entry a backup archive may hold that is read whole (32 MiB).
-constexpr std::size_t kMaxDocumentEntry = 33554432;
-// The largest restore form (128 MiB).
-constexpr std::uint64_t kMaxRestoreForm = 134217728;
+// An archive claiming more entries than this is refused before anything is unpacked.
+constexpr std::uint64_t kMaxArchiveEntries = 1'000'000;
+// What a restore leaves free on the data folder's disk, at the least (256 MiB).
+constexpr std::uint64_t kDiskReserve = 268'435'456;
 
 // The folder archives go to: home, "Documents", "Zarto-Kelpin-Backups"; the data
 // folder stands in for an unset home.
 std::string backupFolder(const std::string& dataFolder);
 
-// "Zarto-Kelpin-Backup-YYYYMMDD-HHMMSS.zip" for the current local time.
-std::string backupArchiveName();
+enum class BackupKind { manual, automatic };
+
+// "Zarto-Kelpin-Backup-YYYYMMDD-HHMMSS.zip" for the current local time; automatic
+// backups end in "-auto.zip".
+std::string backupArchiveName(BackupKind kind = BackupKind::manual);
 
 struct BackupResult {
   std::string path;   // the archive, on success
@@ -35,13 +39,16 @@ struct BackupResult {
 };
 
 // Packs the data file (after ensureState) and every file under the attachments folder
-// into a new archive in `folder`.
+// into a new archive in `folder`. When `cancel` turns true the backup stops early and
+// leaves no archive.
 BackupResult createBackup(const std::string& folder, const std::string& dataFile,
-                          const std::string& attachmentsFolder);
+                          const std::string& attachmentsFolder,
+                          BackupKind kind = BackupKind::manual,
+                          const std::atomic<bool>* cancel = nullptr);
 
 struct RestoreResult {
-  boost::json::object document;  // the restored document, on success
-  std::string error;             // empty on success
+  std::string document;  // the restored document's text as stored, on success
+  std::string error;     // empty on success
 };
 
 // Restores from an uploaded file already saved at `uploadFile`; `uploadName` is the
@@ -51,7 +58,21 @@ RestoreResult restoreBackup(const std::string& dataFolder, const std::string& da
                             const std::string& attachmentsFolder, const std::string& uploadFile,
                             const std::string& uploadName);
 
-// POST /api/backup and POST /api/restore.
+// Restores the document and the attachments from a backup archive, which is left as
+// it is. Nothing changes unless the whole archive could be unpacked.
+RestoreResult restoreArchive(const std::string& dataFolder, const std::string& dataFile,
+                             const std::string& attachmentsFolder, const std::string& archive);
+
+// What the running backup or restore has done so far, in bytes of file content;
+// `operation` is "" while none runs.
+struct Progress {
+  std::string operation;  // "backup", "restore" or ""
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
+};
+Progress currentProgress();
+
+// POST /api/backup, POST /api/restore and GET /api/progress.
 void addBackupRoutes(http::Router& router, const Paths& paths);
 
 }  // namespace zk

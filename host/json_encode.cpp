@@ -15,7 +15,10 @@
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
+#include <boost/json/stream_parser.hpp>
 #include <boost/json/string.hpp>
+
+#include "json_outline.hpp"
 
 namespace zk {
 namespace {
@@ -58,40 +61,45 @@ void appendUnicodeEscape(std::string& out, unsigned code) {
   out += kHexDigits[code & 0xF];
 }
 
-void appendString(std::string& out, std::string_view text) {
-  out += '"';
+// One ASCII character of a string, escaped by the rules above.
+void appendAscii(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '<':
+    case '>':
+    case '&':
+      appendUnicodeEscape(out, c);
+      break;
+    default:
+      if (c < 0x20) {
+        appendUnicodeEscape(out, c);
+      } else {
+        out += static_cast<char>(c);
+      }
+  }
+}
+
+// The text of a string between its quotes, escaped by the rules above.
+void appendStringBody(std::string& out, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      switch (c) {
-        case '"':
-          out += "\\\"";
-          break;
-        case '\\':
-          out += "\\\\";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        case '<':
-        case '>':
-        case '&':
-          appendUnicodeEscape(out, c);
-          break;
-        default:
-          if (c < 0x20) {
-            appendUnicodeEscape(out, c);
-          } else {
-            out += static_cast<char>(c);
-          }
-      }
+      appendAscii(out, c);
       ++i;
       continue;
     }
@@ -111,6 +119,11 @@ void appendString(std::string& out, std::string_view text) {
     }
     i += length;
   }
+}
+
+void appendString(std::string& out, std::string_view text) {
+  out += '"';
+  appendStringBody(out, text);
   out += '"';
 }
 
@@ -249,6 +262,348 @@ std::string encodeJsonIndented(const boost::json::value& value) {
   std::string out;
   Writer(out, true).value(value, 0);
   return out;
+}
+
+namespace {
+
+// --- encoding a text without parsing it into a value -----------------------------------
+
+bool isBlankByte(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+unsigned hexDigitValue(char c) {
+  return static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+}
+
+void appendUtf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// Texts longer than this are not encoded (far beyond any document the host takes).
+constexpr std::uint32_t kLongestText = 0x7FFFFFFFu;
+
+class TextEncoder {
+ public:
+  TextEncoder(std::string_view text, const TextSink& write) : text_(text), write_(write) {
+    out_.reserve(kPiece + 4096);
+  }
+
+  bool run() {
+    value(skipBlanks(0));
+    while (!stack_.empty() && !stopped_) {
+      Frame& frame = stack_.back();
+      if (frame.isObject) {
+        if (frame.next == frame.members.size()) {
+          out_ += '}';
+          closeFrame(frame.end);
+          continue;
+        }
+        if (frame.next > 0) out_ += ',';
+        std::size_t at = member(frame.members[frame.next++] & kOffsetBits);
+        out_ += ':';
+        at = value(at);
+        if (at != kOpened) continue;
+      } else {
+        std::size_t at = skipBlanks(frame.next);
+        if (text_[at] == ']') {
+          out_ += ']';
+          closeFrame(at + 1);
+          continue;
+        }
+        if (text_[at] == ',') {
+          out_ += ',';
+          at = skipBlanks(at + 1);
+        }
+        at = value(at);
+        if (at != kOpened) stack_.back().next = at;
+      }
+      flushIfFull();
+    }
+    if (!stopped_ && !out_.empty()) stopped_ = !write_(out_);
+    return !stopped_;
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 1 << 20;
+  // Member offsets keep their top bit for "the name holds an escape".
+  static constexpr std::uint32_t kEscapedName = 0x80000000u;
+  static constexpr std::uint32_t kOffsetBits = kLongestText;
+  // What value() returns when it opened a container instead of writing a whole value.
+  static constexpr std::size_t kOpened = std::size_t(-1);
+
+  struct Frame {
+    bool isObject = false;
+    std::vector<std::uint32_t> members;  // an object's names, in the order written
+    std::size_t next = 0;                // objects: index into members; arrays: text offset
+    std::size_t end = 0;                 // objects: offset just past the closing brace
+  };
+
+  std::size_t skipBlanks(std::size_t at) const {
+    while (at < text_.size() && isBlankByte(text_[at])) ++at;
+    return at;
+  }
+
+  void flushIfFull() {
+    if (out_.size() < kPiece) return;
+    stopped_ = !write_(out_);
+    out_.clear();
+  }
+
+  // Ends the innermost container, which ended at `end`; an array around it goes on there.
+  void closeFrame(std::size_t end) {
+    stack_.pop_back();
+    if (!stack_.empty() && !stack_.back().isObject) stack_.back().next = end;
+  }
+
+  // Writes the value at `at` and returns the offset after it; for a non-empty container,
+  // writes its opening bracket, pushes it and returns kOpened.
+  std::size_t value(std::size_t at) {
+    const char c = text_[at];
+    if (c == '"') return string(at);
+    if (c == '{') return object(at);
+    if (c == '[') {
+      const std::size_t inside = skipBlanks(at + 1);
+      if (text_[inside] == ']') {
+        out_ += "[]";
+        return inside + 1;
+      }
+      out_ += '[';
+      Frame frame;
+      frame.next = inside;
+      stack_.push_back(std::move(frame));
+      return kOpened;
+    }
+    std::size_t end = at;
+    while (end < text_.size() && !isBlankByte(text_[end]) && text_[end] != ',' &&
+           text_[end] != ']' && text_[end] != '}') {
+      ++end;
+    }
+    const std::string_view token = text_.substr(at, end - at);
+    if (c == 't' || c == 'f' || c == 'n') {
+      out_ += token;
+    } else {
+      number(token);
+    }
+    return end;
+  }
+
+  // Integers in the range of a 64-bit integer keep their digits (only "-0" loses its
+  // sign); every other number is read as a double and written in its shortest form.
+  void number(std::string_view token) {
+    const bool negative = token[0] == '-';
+    const std::size_t digits = token.size() - (negative ? 1 : 0);
+    if (digits <= 18 && token.find_first_of(".eE") == std::string_view::npos) {
+      out_ += token == "-0" ? std::string_view("0") : token;
+      return;
+    }
+    boost::json::error_code ec;
+    parser_.reset();
+    parser_.write(token.data(), token.size(), ec);
+    if (!ec) parser_.finish(ec);
+    if (!ec) {
+      Writer(out_, false).value(parser_.release(), 0);
+      return;
+    }
+    // An exponent beyond what the parser reads: the value is zero or infinite.
+    const std::size_t e = token.find_first_of("eE");
+    const bool tiny = e != std::string_view::npos && e + 1 < token.size() && token[e + 1] == '-';
+    out_ += tiny ? (negative ? "-0" : "0") : "null";
+  }
+
+  // Writes the string whose opening quote is at `at`; returns the offset after it.
+  std::size_t string(std::size_t at) {
+    out_ += '"';
+    const char* p = text_.data() + at + 1;
+    const char* const end = text_.data() + text_.size();
+    for (;;) {
+      const char* stop = findStringStop(p, end);
+      appendStringBody(out_, std::string_view(p, static_cast<std::size_t>(stop - p)));
+      if (stop == end) break;  // not reached for an accepted text
+      p = stop + 1;
+      if (*stop == '"') break;
+      // A backslash: the text was accepted, so a whole escape follows.
+      const char e = *p++;
+      if (e != 'u') {
+        const char plain = e == 'b'   ? '\b'
+                           : e == 'f' ? '\f'
+                           : e == 'n' ? '\n'
+                           : e == 'r' ? '\r'
+                           : e == 't' ? '\t'
+                                      : e;
+        appendAscii(out_, static_cast<unsigned char>(plain));
+        continue;
+      }
+      unsigned code = readHex(p);
+      p += 4;
+      if (code >= 0xD800 && code < 0xDC00 && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+        const unsigned low = readHex(p + 2);
+        if (low >= 0xDC00 && low < 0xE000) {
+          code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          p += 6;
+        }
+      }
+      if (code >= 0xD800 && code < 0xE000) {
+        appendUnicodeEscape(out_, code);  // half of a pair, as it was sent
+        continue;
+      }
+      std::string character;
+      appendUtf8(character, code);
+      appendStringBody(out_, character);
+    }
+    out_ += '"';
+    return static_cast<std::size_t>(p - text_.data());
+  }
+
+  static unsigned readHex(const char* p) {
+    unsigned code = 0;
+    for (int i = 0; i < 4; ++i) code = code * 16 + hexDigitValue(p[i]);
+    return code;
+  }
+
+  // Writes a member's name; returns the offset of its value.
+  std::size_t member(std::size_t at) {
+    const std::size_t after = string(at);
+    return skipBlanks(skipBlanks(after) + 1);  // past the colon
+  }
+
+  // The offset just past the string whose opening quote is at `at`.
+  std::size_t skipString(std::size_t at, bool& escaped) const {
+    const char* p = text_.data() + at + 1;
+    const char* const end = text_.data() + text_.size();
+    for (;;) {
+      p = findStringStop(p, end);
+      if (p == end) return text_.size();
+      if (*p == '"') return static_cast<std::size_t>(p + 1 - text_.data());
+      escaped = true;
+      p += 2;  // the backslash and the byte after it; \u digits are plain bytes
+    }
+  }
+
+  // The offset just past the value at `at`.
+  std::size_t skipValue(std::size_t at) const {
+    std::size_t depth = 0;
+    bool ignored = false;
+    while (at < text_.size()) {
+      const char c = text_[at];
+      if (c == '"') {
+        at = skipString(at, ignored);
+        if (depth == 0) return at;
+        continue;
+      }
+      if (c == '{' || c == '[') {
+        ++depth;
+      } else if (depth == 0 && (c == ',' || c == '}' || c == ']' || isBlankByte(c))) {
+        return at;  // the end of a number or a literal
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        return at + 1;
+      }
+      ++at;
+    }
+    return at;
+  }
+
+  // A member name decoded to bytes for ordering: escapes resolved, an unpaired
+  // surrogate as the three bytes it would take, other bytes as they are.
+  std::string_view nameBytes(std::uint32_t member, std::string& scratch) const {
+    const std::size_t at = member & kOffsetBits;
+    const char* p = text_.data() + at + 1;
+    const char* const end = text_.data() + text_.size();
+    if (!(member & kEscapedName)) {
+      return std::string_view(p, static_cast<std::size_t>(findStringStop(p, end) - p));
+    }
+    scratch.clear();
+    for (;;) {
+      const char* stop = findStringStop(p, end);
+      scratch.append(p, stop);
+      if (stop == end || *stop == '"') return scratch;
+      p = stop + 2;
+      const char e = stop[1];
+      if (e != 'u') {
+        scratch += e == 'b'   ? '\b'
+                   : e == 'f' ? '\f'
+                   : e == 'n' ? '\n'
+                   : e == 'r' ? '\r'
+                   : e == 't' ? '\t'
+                              : e;
+        continue;
+      }
+      unsigned code = readHex(p);
+      p += 4;
+      if (code >= 0xD800 && code < 0xDC00 && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+        const unsigned low = readHex(p + 2);
+        if (low >= 0xDC00 && low < 0xE000) {
+          code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          p += 6;
+        }
+      }
+      appendUtf8(scratch, code);
+    }
+  }
+
+  // Reads the members of the object at `at`, orders them by name (the last of equal
+  // names wins, as when parsing) and opens it; an empty one is written whole.
+  std::size_t object(std::size_t at) {
+    Frame frame;
+    frame.isObject = true;
+    std::size_t p = skipBlanks(at + 1);
+    while (p < text_.size() && text_[p] == '"') {
+      bool escaped = false;
+      const std::size_t afterName = skipString(p, escaped);
+      frame.members.push_back(static_cast<std::uint32_t>(p) | (escaped ? kEscapedName : 0));
+      p = skipBlanks(skipValue(skipBlanks(skipBlanks(afterName) + 1)));
+      if (p < text_.size() && text_[p] == ',') p = skipBlanks(p + 1);
+    }
+    frame.end = p + 1;  // past the closing brace
+    if (frame.members.empty()) {
+      out_ += "{}";
+      return frame.end;
+    }
+    std::string left, right;
+    auto& members = frame.members;
+    std::stable_sort(members.begin(), members.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return nameBytes(a, left) < nameBytes(b, right);
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i + 1 < members.size() && nameBytes(members[i], left) == nameBytes(members[i + 1], right))
+        continue;
+      members[kept++] = members[i];
+    }
+    members.resize(kept);
+    members.shrink_to_fit();
+    out_ += '{';
+    stack_.push_back(std::move(frame));
+    return kOpened;
+  }
+
+  std::string_view text_;
+  const TextSink& write_;
+  std::string out_;
+  bool stopped_ = false;
+  std::vector<Frame> stack_;
+  boost::json::stream_parser parser_;
+};
+
+}  // namespace
+
+bool encodeTextCompact(std::string_view text, const TextSink& write) {
+  if (text.size() > kLongestText) return false;
+  return TextEncoder(text, write).run();
 }
 
 }  // namespace zk

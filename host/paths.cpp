@@ -134,6 +134,7 @@ Paths derivePaths() {
   paths.iconFile = inData("ZartoKelpin.ico");
   paths.configFile = inData("config.json");
   paths.portFile = inData("listen-port");
+  paths.backupPolicyFile = inData("backup-policy.json");
   return paths;
 }
 

@@ -36,6 +36,7 @@ struct Paths {
   std::string iconFile;             // data folder, "ZartoKelpin.ico"
   std::string configFile;           // data folder, "config.json"
   std::string portFile;             // data folder, "listen-port": the remembered port
+  std::string backupPolicyFile;     // data folder, "backup-policy.json"
 };
 
 Paths derivePaths();

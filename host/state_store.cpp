@@ -1,18 +1,17 @@
 #include "state_store.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include <boost/json/parse.hpp>
 
+#include "attachments.hpp"
 #include "http/replies.hpp"
 #include "json_encode.hpp"
 #include "platform/platform.hpp"
@@ -30,7 +29,8 @@ json::parse_options parseOptions() {
   return options;
 }
 
-// Every writer of the data file holds this while it uses the one temporary name.
+// Held to rename a new data file into place, and by the seed check from its look at the
+// file to its write, never while bytes arrive.
 std::mutex& dataFileLock() {
   static std::mutex lock;
   return lock;
@@ -82,121 +82,285 @@ RecordMemo& recordMemo() {
   return memo;
 }
 
-enum class Replaced { done, refused, failed };
-
-// What a check of new bytes says: nothing when they must not replace the file, else
-// whether they hold records (for the record test).
-using Verdict = std::optional<bool>;
-
-// Every writer of the data file shares this temporary sibling, under dataFileLock().
-std::string temporaryOf(const std::string& path) {
-  return path + ".tmp";
+// Every replacement writes a temporary file of its own beside the data file, named
+// "<data file>.<random>.tmp", so writers never wait for each other's bytes; only the
+// rename into place takes the lock.
+std::string newTemporaryFor(const std::string& path) {
+  return path + "." + randomID() + ".tmp";
 }
 
-// The end of every replacement, under the data-file lock, once the temporary file is
-// written, flushed and closed: bytes the check refused are removed, others are renamed
-// into place.
-Replaced putInPlace(const std::string& path, bool written, const Verdict& verdict,
-                    std::string& error) {
-  const std::string temporary = temporaryOf(path);
-  if (!verdict) {
+// Renames a written and flushed temporary file over the data file; the caller holds
+// dataFileLock(). `holdsRecords` tells the record test what the new file holds. On
+// failure the temporary file is removed.
+bool putInPlaceLocked(const std::string& path, const std::string& temporary, bool holdsRecords,
+                      std::string& error) {
+  recordMemo().forget(path);
+  if (!platform::replaceFile(temporary, path, error)) {
     std::error_code ignored;
     std::filesystem::remove(fsPath(temporary), ignored);
-    return Replaced::refused;
+    return false;
   }
-  if (!written) return Replaced::failed;
-  recordMemo().forget(path);
-  if (!platform::replaceFile(temporary, path, error)) return Replaced::failed;
-  if (*verdict) recordMemo().remember(stampOf(path));
-  return Replaced::done;
+  if (holdsRecords) recordMemo().remember(stampOf(path));
+  return true;
+}
+
+// Writes `bytes` to a new temporary file beside `path` and flushes it; "" on failure.
+std::string writeTemporary(const std::string& path, std::string_view bytes, std::string& error) {
+  const std::string temporary = newTemporaryFor(path);
+  platform::DurableFile file;
+  if (file.create(temporary, 0600, error) && file.write(bytes.data(), bytes.size(), error) &&
+      file.sync(error) && file.close(error)) {
+    return temporary;
+  }
+  std::string ignored;
+  file.close(ignored);
+  std::error_code ec;
+  std::filesystem::remove(fsPath(temporary), ec);
+  return "";
 }
 
 // Replaces the data file with bytes known to be a document; `holdsRecords` tells the
 // record test what they hold when the caller knows.
 bool replaceKnowing(const std::string& path, std::string_view bytes, bool holdsRecords,
                     std::string& error) {
+  const std::string temporary = writeTemporary(path, bytes, error);
+  if (temporary.empty()) return false;
   std::lock_guard<std::mutex> hold(dataFileLock());
-  platform::DurableFile file;
-  const bool written = file.create(temporaryOf(path), 0600, error) &&
-                       file.write(bytes.data(), bytes.size(), error) && file.sync(error) &&
-                       file.close(error);
-  return putInPlace(path, written, Verdict(holdsRecords), error) == Replaced::done;
+  return putInPlaceLocked(path, temporary, holdsRecords, error);
 }
 
-void writeSeed(const std::string& dataFile) {
+// The seed, written while the caller holds dataFileLock().
+void writeSeedLocked(const std::string& dataFile) {
   std::string ignored;
-  replaceKnowing(dataFile, encodeJsonIndented(parseDemoSeed()), true, ignored);
+  const std::string temporary =
+      writeTemporary(dataFile, encodeJsonIndented(parseDemoSeed()), ignored);
+  if (!temporary.empty()) putInPlaceLocked(dataFile, temporary, true, ignored);
 }
 
-// File bytes in a buffer that is never zero-filled first: a large document is read
-// once, straight into it.
-struct ByteBuffer {
-  std::unique_ptr<char[]> data;
-  std::size_t size = 0;
-  std::size_t capacity = 0;
+// Buffers of a MiB that documents pass through, kept for the next use: a fresh buffer
+// faults its pages in on every request, which costs more than writing the bytes.
+class BufferPool {
+ public:
+  static constexpr std::size_t kSize = 1 << 20;
 
-  void grow(std::size_t wanted) {
-    auto bigger = std::unique_ptr<char[]>(new char[wanted]);
-    if (size > 0) std::memcpy(bigger.get(), data.get(), size);
-    data = std::move(bigger);
-    capacity = wanted;
+  std::unique_ptr<char[]> take() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (free_.empty()) return std::unique_ptr<char[]>(new char[kSize]);
+    auto buffer = std::move(free_.back());
+    free_.pop_back();
+    return buffer;
   }
-  std::string_view view() const { return std::string_view(data.get(), size); }
+  void give(std::unique_ptr<char[]> buffer) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (free_.size() < kKept) free_.push_back(std::move(buffer));
+  }
+
+ private:
+  static constexpr std::size_t kKept = 4;
+  std::mutex lock_;
+  std::vector<std::unique_ptr<char[]>> free_;
 };
 
-bool readFile(const std::string& path, ByteBuffer& out, std::string& error) {
+BufferPool& bufferPool() {
+  static BufferPool pool;
+  return pool;
+}
+
+// Reads a file through one pooled buffer, handing each block to `take`; false when it
+// cannot be read. Stops early when `take` says so.
+bool readInBlocks(const std::string& path, const std::function<bool(std::string_view)>& take,
+                  std::string& error) {
   // Opened so that a save may replace the file while it is read (see platform).
   platform::SharedReadFile in;
   if (!in.open(path, error)) return false;
-  // The size is only a hint: the file is read to its end whatever it says.
-  const long long hint = in.size();
-  out.size = 0;
-  out.grow(hint < 0 ? 64 * 1024 : static_cast<std::size_t>(hint) + 1);
+  auto buffer = bufferPool().take();
+  bool ok = true;
   for (;;) {
-    if (out.size == out.capacity) out.grow(out.capacity * 2);
     std::size_t got = 0;
-    if (!in.read(out.data.get() + out.size, out.capacity - out.size, got, error)) {
+    if (!in.read(buffer.get(), BufferPool::kSize, got, error)) {
       error = "read " + path + ": " + error;
-      return false;
-    }
-    if (got == 0) return true;
-    out.size += got;
-  }
-}
-
-// --- routes ----------------------------------------------------------------------------
-
-// Reads a save's body straight into one buffer, handing each piece to `arrived` too.
-struct ReceivedDocument {
-  ByteBuffer bytes;
-  std::string readError;  // the body could not be read, or was too long
-};
-
-ReceivedDocument receiveDocument(http::Request& request,
-                                 const std::function<void(const char*, std::size_t)>& arrived) {
-  ReceivedDocument received;
-  request.body->setLimit(kMaxDocumentBytes);
-  std::uint64_t expected = 0;
-  const std::string length = request.headers.get("Content-Length");
-  std::from_chars(length.data(), length.data() + length.size(), expected);
-  ByteBuffer& bytes = received.bytes;
-  // One byte more than announced, so that the end of the body is seen without growing.
-  bytes.grow(static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(expected + 1, 64 * 1024, kMaxDocumentBytes + 1)));
-  for (;;) {
-    if (bytes.size == bytes.capacity) bytes.grow(bytes.capacity * 2);
-    std::string error;
-    const std::size_t n =
-        request.body->read(bytes.data.get() + bytes.size, bytes.capacity - bytes.size, error);
-    if (n == 0) {
-      received.readError = error;
+      ok = false;
       break;
     }
-    arrived(bytes.data.get() + bytes.size, n);
-    bytes.size += n;
+    if (got == 0 || !take(std::string_view(buffer.get(), got))) break;
   }
-  return received;
+  bufferPool().give(std::move(buffer));
+  return ok;
 }
+
+// The outline of a file, read a block at a time.
+bool inspectFile(const std::string& path, DocumentOutline& outline, std::string& error) {
+  OutlineScanner scanner;
+  if (!readInBlocks(
+          path, [&](std::string_view block) { return scanner.feed(block); }, error)) {
+    return false;
+  }
+  outline = scanner.finish();
+  return true;
+}
+
+// A document arriving in pieces to replace the data file. Each piece is checked by the
+// outline scanner as it comes and written through one pooled buffer to a temporary file
+// of its own, so the document is never held whole and no other writer waits for it.
+// It is put in place only when it has arrived whole and the check accepts it; in every
+// other case the temporary file is removed.
+class IncomingDocument {
+ public:
+  enum class Outcome { done, refused, failed };
+
+  explicit IncomingDocument(std::string path)
+      : path_(std::move(path)), temporary_(newTemporaryFor(path_)) {}
+  ~IncomingDocument() {
+    discard();
+    if (buffer_) bufferPool().give(std::move(buffer_));
+  }
+  IncomingDocument(const IncomingDocument&) = delete;
+  IncomingDocument& operator=(const IncomingDocument&) = delete;
+
+  bool open(std::string& error) {
+    buffer_ = bufferPool().take();
+    open_ = file_.create(temporary_, 0600, error);
+    return open_;
+  }
+
+  // Where the next bytes go. Once the document is refused or a write failed, bytes put
+  // here are only dropped.
+  char* room(std::size_t& size) {
+    if (filled_ == BufferPool::kSize) flush();
+    size = BufferPool::kSize - filled_;
+    return buffer_.get() + filled_;
+  }
+
+  // `size` bytes have been put at room().
+  void received(std::size_t size) {
+    if (refused_ || !writeError_.empty()) return;
+    if (!scanner_.feed(std::string_view(buffer_.get() + filled_, size))) {
+      refused_ = true;
+      discard();  // nothing of it will be needed
+      return;
+    }
+    filled_ += size;
+  }
+
+  // Ends the document: a refused one is dropped, an accepted one flushed to disk and
+  // renamed into place under the data-file lock.
+  Outcome commit(std::string& error) {
+    if (!refused_) {
+      outline_ = scanner_.finish();
+      refused_ = !outline_.wellFormed;
+    }
+    if (refused_) {
+      discard();
+      return Outcome::refused;
+    }
+    flush();
+    if (writeError_.empty() && (!file_.sync(writeError_) || !file_.close(writeError_)) &&
+        writeError_.empty()) {
+      writeError_ = "write " + temporary_ + ": failed";
+    }
+    if (!writeError_.empty()) {
+      error = writeError_;
+      discard();
+      return Outcome::failed;
+    }
+    open_ = false;
+    std::lock_guard<std::mutex> hold(dataFileLock());
+    if (!putInPlaceLocked(path_, temporary_, outline_.hasRecords, error)) return Outcome::failed;
+    return Outcome::done;
+  }
+
+  // Closes and removes the temporary file, unless it was put in place.
+  void discard() {
+    if (!open_) return;
+    open_ = false;
+    std::string ignored;
+    file_.close(ignored);
+    std::error_code ec;
+    std::filesystem::remove(fsPath(temporary_), ec);
+  }
+
+ private:
+  void flush() {
+    if (filled_ > 0 && open_ && writeError_.empty()) {
+      file_.write(buffer_.get(), filled_, writeError_);
+    }
+    filled_ = 0;
+  }
+
+  std::string path_;
+  std::string temporary_;
+  platform::DurableFile file_;
+  bool open_ = false;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t filled_ = 0;
+  OutlineScanner scanner_;
+  DocumentOutline outline_;
+  bool refused_ = false;
+  std::string writeError_;
+};
+
+// A reply body that stays in memory while it is small and moves to a temporary file
+// beside the data file once it grows past a MiB.
+class SpillingReply {
+ public:
+  explicit SpillingReply(const std::string& dataFile) : dataFile_(dataFile) {}
+  ~SpillingReply() {
+    std::string ignored;
+    if (spilled_) file_.close(ignored);
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove(fsPath(path_), ec);
+  }
+  SpillingReply(const SpillingReply&) = delete;
+  SpillingReply& operator=(const SpillingReply&) = delete;
+
+  bool write(std::string_view bytes) {
+    if (!spilled_ && memory_.size() + bytes.size() <= kInMemory) {
+      memory_ += bytes;
+      return true;
+    }
+    if (!spilled_) {
+      path_ = dataFile_ + "." + randomID() + ".reply.tmp";
+      spilled_ = file_.create(path_, 0600, error_);
+      if (!spilled_ || !file_.write(memory_.data(), memory_.size(), error_)) return false;
+      memory_ = std::string();
+    }
+    return file_.write(bytes.data(), bytes.size(), error_);
+  }
+
+  http::Response finish() {
+    http::Response reply;
+    reply.headers.set("Content-Type", "application/json; charset=utf-8");
+    if (!spilled_) {
+      reply.body = std::move(memory_);
+      return reply;
+    }
+    spilled_ = false;
+    auto file = std::make_shared<platform::SharedReadFile>();
+    const bool ready = file_.close(error_) && file->open(path_, error_);
+    const long long size = ready ? file->size() : -1;
+    if (size < 0) return http::errorReply(500, error_.empty() ? "reply size unknown" : error_);
+    // The open file is read to its end; its name can go now (see SharedReadFile).
+    std::error_code ec;
+    std::filesystem::remove(fsPath(path_), ec);
+    if (!ec) path_.clear();
+    reply.streamLength = static_cast<std::uint64_t>(size);
+    reply.file = std::move(file);
+    return reply;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  static constexpr std::size_t kInMemory = 1 << 20;
+  std::string dataFile_;
+  std::string memory_;
+  bool spilled_ = false;
+  std::string path_;
+  platform::DurableFile file_;
+  std::string error_;
+};
+
+// --- routes ----------------------------------------------------------------------------
 
 http::Response getState(const Paths& paths) {
   http::Response reply;
@@ -221,39 +385,36 @@ http::Response getState(const Paths& paths) {
 http::Response postState(http::Request& request, const Paths& paths) {
   http::Response reply = http::emptyReply(204);
   reply.headers.set("Cache-Control", "no-store");
-  // The body goes to the temporary file as it arrives, so writing it costs no time of
-  // its own; the lock is held from the first byte, since all writers share that file.
-  std::lock_guard<std::mutex> hold(dataFileLock());
-  platform::DurableFile file;
-  std::string writeError;
-  bool written = file.create(temporaryOf(paths.dataFile), 0600, writeError);
-  const ReceivedDocument received = receiveDocument(request, [&](const char* data, std::size_t n) {
-    written = written && file.write(data, n, writeError);
-  });
-  if (!received.readError.empty()) {
-    std::string ignored;
-    file.close(ignored);
-    putInPlace(paths.dataFile, false, std::nullopt, ignored);
-    http::setError(reply, 400, received.readError);
+  request.body->setLimit(kMaxDocumentBytes);
+  IncomingDocument incoming(paths.dataFile);
+  std::string error;
+  if (!incoming.open(error)) {
+    http::setError(reply, 500, error);
     return reply;
   }
-  // The check runs while the bytes are flushed; a body it refuses is never put in place.
-  const std::string_view bytes = received.bytes.view();
-  std::future<Verdict> verdict = std::async(std::launch::async, [bytes]() -> Verdict {
-    const DocumentOutline outline = inspectDocument(bytes);
-    return outline.wellFormed ? Verdict(outline.hasRecords) : std::nullopt;
-  });
-  written = written && file.sync(writeError) && file.close(writeError);
-  std::string ignored;
-  if (!written) file.close(ignored);
-  switch (putInPlace(paths.dataFile, written, verdict.get(), writeError)) {
-    case Replaced::done:
+  // The whole body is read even when the check has refused it early, so the client
+  // gets the answer rather than a connection closed under its request.
+  std::string readError;
+  for (;;) {
+    std::size_t room = 0;
+    char* into = incoming.room(room);
+    const std::size_t got = request.body->read(into, room, readError);
+    if (got == 0) break;
+    incoming.received(got);
+  }
+  if (!readError.empty()) {
+    incoming.discard();
+    http::setError(reply, 400, readError);
+    return reply;
+  }
+  switch (incoming.commit(error)) {
+    case IncomingDocument::Outcome::done:
       break;
-    case Replaced::refused:
+    case IncomingDocument::Outcome::refused:
       http::setError(reply, 400, "invalid json");
       break;
-    case Replaced::failed:
-      http::setError(reply, 500, writeError);
+    case IncomingDocument::Outcome::failed:
+      http::setError(reply, 500, error);
       break;
   }
   return reply;
@@ -298,9 +459,23 @@ bool jsonWrite(const std::string& path, const boost::json::value& value, std::st
 }
 
 bool readWholeFile(const std::string& path, std::string& out, std::string& error) {
-  ByteBuffer bytes;
-  if (!readFile(path, bytes, error)) return false;
-  out.assign(bytes.view());
+  platform::SharedReadFile in;
+  if (!in.open(path, error)) return false;
+  // The size is only a hint: the file is read to its end whatever it says.
+  const long long hint = in.size();
+  out.resize(hint < 0 ? 64 * 1024 : static_cast<std::size_t>(hint) + 1);
+  std::size_t size = 0;
+  for (;;) {
+    if (size == out.size()) out.resize(out.size() * 2);
+    std::size_t got = 0;
+    if (!in.read(out.data() + size, out.size() - size, got, error)) {
+      error = "read " + path + ": " + error;
+      return false;
+    }
+    if (got == 0) break;
+    size += got;
+  }
+  out.resize(size);
   return true;
 }
 
@@ -322,25 +497,62 @@ bool jsonRead(const std::string& path, boost::json::object& target, std::string&
 }
 
 void ensureState(const std::string& dataFile) {
+  // A file the record test has already seen holding records needs nothing.
+  const auto seen = stampOf(dataFile);
+  if (seen && recordMemo().holdsRecords(*seen)) return;
+  // Deciding and writing both under the lock: a save that lands between the look and
+  // the seed would otherwise be replaced after it was answered.
+  std::lock_guard<std::mutex> hold(dataFileLock());
   std::error_code ec;
   const auto status = std::filesystem::status(fsPath(dataFile), ec);
   if (status.type() == std::filesystem::file_type::not_found) {
-    writeSeed(dataFile);
+    writeSeedLocked(dataFile);
     return;
   }
   const auto before = stampOf(dataFile);
   if (before && recordMemo().holdsRecords(*before)) return;
   // The same test as reading the file into an object and looking at the nine keys, but
-  // without building the tree of a document that may be many megabytes.
-  ByteBuffer text;
+  // without building the tree, or even holding the text, of a large document.
+  DocumentOutline outline;
   std::string error;
-  if (!readFile(dataFile, text, error)) return;
-  const DocumentOutline outline = inspectDocument(text.view());
+  if (!inspectFile(dataFile, outline, error)) return;
   if (outline.isObject && !outline.hasRecords) {
-    writeSeed(dataFile);
+    writeSeedLocked(dataFile);
   } else if (outline.hasRecords && before && stampOf(dataFile) == before) {
     recordMemo().remember(before);
   }
+}
+
+void removeLeftoverTemporaries(const std::string& dataFile) {
+  const std::string prefix = lastPathElement(dataFile) + ".";
+  std::error_code ec;
+  std::filesystem::directory_iterator it(fsPath(parentFolder(dataFile)), ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = utf8Path(it->path().filename());
+    if (name.size() > prefix.size() && name.starts_with(prefix) && name.ends_with(".tmp")) {
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
+}
+
+std::string restoredDocumentRefusal(std::string_view text) {
+  if (text.size() > kMaxDocumentBytes) return "the document is larger than 256 MiB";
+  const DocumentOutline outline = inspectDocument(text);
+  if (!outline.wellFormed) return "the document is not valid JSON";
+  if (!outline.isObject) return "the document is not a JSON object";
+  return "";
+}
+
+http::Response restoredDocumentReply(std::string_view text, const std::string& dataFile) {
+  SpillingReply reply(dataFile);
+  const auto write = [&reply](std::string_view bytes) { return reply.write(bytes); };
+  // Members in key order: "data" before "ok".
+  if (!reply.write("{\"data\":") || !encodeTextCompact(text, write) ||
+      !reply.write(",\"ok\":true}\n")) {
+    return http::errorReply(500, reply.error());
+  }
+  return reply.finish();
 }
 
 void addStateRoutes(http::Router& router, const Paths& paths) {

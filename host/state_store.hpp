@@ -1,9 +1,11 @@
 // The database document on disk, and the routes that read and replace it.
 //
 // The host stores the document as the exact bytes the client sent and looks inside it
-// only to tell whether it still holds any record. Every replacement of the data file
-// goes through one process-wide lock, is flushed to disk under a temporary name and
-// then renamed into place, so a reader sees the old file or the new one, never a mix.
+// only to tell whether it is one (the outline scanner's rule) and whether it still holds
+// any record. Every replacement of the data file is written and flushed to disk under a
+// temporary name of its own, then renamed into place under one process-wide lock, so a
+// reader sees the old file or the new one, never a mix, and a slow writer holds up no
+// one.
 #pragma once
 
 #include <cstdint>
@@ -25,14 +27,28 @@ std::string_view demoSeedText();
 // The seed parsed afresh into a generic value.
 boost::json::value parseDemoSeed();
 
-// Largest document a save accepts.
-inline constexpr std::uint64_t kMaxDocumentBytes = 33'554'432;
+// Largest document a save or a restore accepts (256 MiB).
+inline constexpr std::uint64_t kMaxDocumentBytes = 268'435'456;
 
-// Replaces the file at `path` with `bytes`: writes "<path>.tmp" (0600), flushes it to
-// disk and renames it over `path`, all under the lock every writer of the data file
-// shares. On failure `path` is left as it was and `error` holds the reason; a temporary
-// file whose rename failed stays behind.
+// Why a restore's document may not replace the data file, or "" when it may: what a
+// save accepts (at most kMaxDocumentBytes of a text the outline scanner accepts), and an
+// object, since it becomes the whole database.
+std::string restoredDocumentRefusal(std::string_view text);
+
+// The reply of a restore, {"data":<document>,"ok":true} with the document compact and
+// its keys sorted, encoded from the stored text without parsing it into a value. A large
+// reply is written to a temporary file beside `dataFile` and sent from there.
+http::Response restoredDocumentReply(std::string_view text, const std::string& dataFile);
+
+// Replaces the file at `path` with `bytes`: writes a temporary file of its own beside
+// it (0600), flushes it to disk and renames it over `path` under the lock every writer
+// of the data file shares. On failure `path` is left as it was and `error` holds the
+// reason.
 bool replaceDataFile(const std::string& path, std::string_view bytes, std::string& error);
+
+// Removes the temporary files of replacements and replies that an earlier run of the
+// program left beside `dataFile` (it ended before their rename). Only at start.
+void removeLeftoverTemporaries(const std::string& dataFile);
 
 // Encodes `value` indented (keys sorted) and replaces the file with it as above.
 bool jsonWrite(const std::string& path, const boost::json::value& value, std::string& error);
@@ -47,6 +63,7 @@ bool readWholeFile(const std::string& path, std::string& out, std::string& error
 // Makes sure the data file exists and holds records: writes the demo seed document
 // when the file is missing, or when it is a JSON object none of whose nine record
 // collections is a non-empty array. Leaves any other file alone. Reports nothing.
+// Decides and writes under the data-file lock, so a save never lands in between.
 void ensureState(const std::string& dataFile);
 
 // Registers /api/state, /api/reset-demo, /api/config, /api/meta and /api/open-data.

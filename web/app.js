@@ -4,8 +4,11 @@ import { prepare } from './docjson.js';
 import { page as calculator } from './pages/calculator.js';
 import { page as dashboard } from './pages/dashboard.js';
 import { page as documents } from './pages/documents.js';
+import { page as ledger } from './pages/ledger.js';
 import { page as reports } from './pages/reports.js';
 import { page as settings } from './pages/settings.js';
+import { actions as dueActions } from './office/due.js';
+import { actions as receiptActions } from './office/receipt.js';
 import { actions as recordActions, crud } from './records.js';
 import { defs } from './schema.js';
 import { globalSearch } from './search.js';
@@ -15,14 +18,14 @@ import {
 } from './shell.js';
 import { enterApp, login, logout, registerLocal, selectTab } from './signin.js';
 
-const PAGES = [dashboard, documents, calculator, reports, settings];
+const PAGES = [dashboard, documents, calculator, reports, settings, ledger];
 
 for (const key of Object.keys(defs)) definePage(key, () => crud(key));
 for (const p of PAGES) definePage(p.key, p.render);
 
 // The content area's buttons name their action in a data attribute (data-edit="clients" is
 // the edit action), so pages drawn again need no listeners of their own.
-const ACTIONS = Object.entries(Object.assign({}, recordActions, ...PAGES.map((p) => p.actions)));
+const ACTIONS = Object.entries(Object.assign({}, recordActions, receiptActions, dueActions, ...PAGES.map((p) => p.actions)));
 
 function onContentClick(e) {
   const button = e.target.closest('button');

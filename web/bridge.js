@@ -243,6 +243,38 @@
       return { ok: true, data: doc };
     },
 
+    // The backup folder, in desktop mode only: its archives newest first, restoring one
+    // by name, the policy of automatic backups, and how far a running backup or restore
+    // has come.
+    async listBackups() {
+      if (!isDesktop) return { ok: true, backups: [] };
+      const reply = await fetchJSON('/api/backups');
+      return { ok: true, backups: (reply && reply.backups) || [] };
+    },
+
+    async restoreBackup(name) {
+      if (!isDesktop) return { ok: false };
+      const res = await postJsonBody('/api/backups/restore', { name: String(name) });
+      const reply = await res.json();
+      return Object.assign({}, reply, { ok: true, data: normalize(reply && reply.data) });
+    },
+
+    async getBackupPolicy() {
+      if (!isDesktop) return { ok: false };
+      return Object.assign({ ok: true }, await fetchJSON('/api/backup-policy'));
+    },
+
+    async setBackupPolicy(policy) {
+      if (!isDesktop) return { ok: false };
+      const res = await postJsonBody('/api/backup-policy', policy);
+      return res.json();
+    },
+
+    async progress() {
+      if (!isDesktop) return { done: 0, operation: '', total: 0 };
+      return fetchJSON('/api/progress');
+    },
+
     async addAttachment(info) {
       const title = info && typeof info.title === 'string' ? info.title : '';
       const file = await pickFile(ATTACHMENT_ACCEPT);

@@ -1,8 +1,9 @@
 // The record modules: each one's list with its filter, the form that adds and edits a
 // record, the detail view, deleting and the CSV export.
-import { $, api, dateFmt, displayName, esc, money, nowIso, num, persist, render, run, state, toast, uid } from './shell.js';
+import { $, api, dateFmt, displayName, esc, listCell, money, nowIso, num, persist, render, run, state, toast, uid } from './shell.js';
 import { searchText } from './docjson.js';
 import { windowedTable } from './listview.js';
+import { detailExtras, detailNote, rowButtons, viewButtons, wireForm, wireView } from './office/record-addons.js';
 import { defs, MONEY_FIELDS } from './schema.js';
 
 function statusBadge(v) {
@@ -13,13 +14,17 @@ function statusBadge(v) {
   return `<span class="badge ${cls}">${esc(text) || '—'}</span>`;
 }
 
-function fmtCell(v, fmt, key) {
+// What a list cell says: amounts and dates formatted, a missing value as a dash.
+function cellText(v, fmt, key) {
   if (fmt === 'money') return money(v);
   const k = String(key || '');
-  if (k.toLowerCase().includes('date') || k.includes('তারিখ')) return esc(dateFmt(v));
-  if (k === 'status') return statusBadge(v);
-  const text = esc(v);
+  if (k.toLowerCase().includes('date') || k.includes('তারিখ')) return dateFmt(v);
+  const text = v === undefined || v === null ? '' : String(v);
   return text === '' ? '—' : text;
+}
+
+function fmtCell(v, fmt, key) {
+  return key === 'status' && fmt !== 'money' ? statusBadge(v) : esc(cellText(v, fmt, key));
 }
 
 // A record is listed when its JSON text holds the query, so field names, ids and
@@ -63,12 +68,15 @@ export function crud(name) {
 }
 
 function recordRow(name, def, r) {
-  const cells = def.cols.map((c) => `<td>${fmtCell(r[c.key], c.fmt, c.key)}</td>`).join('');
+  const cells = def.cols
+    .map((c) => listCell(cellText(r[c.key], c.fmt, c.key), fmtCell(r[c.key], c.fmt, c.key)))
+    .join('');
   const ref = `="${esc(name)}" data-id="${esc(r.id)}"`;
   return `<tr>${cells}<td><div class="actions-cell">` +
     `<button class="small ghost" data-view${ref}>দেখুন</button>` +
     `<button class="small" data-edit${ref}>এডিট</button>` +
     `<button class="small danger" data-delete${ref}>মুছুন</button>` +
+    rowButtons(name, r) +
     '</div></td></tr>';
 }
 
@@ -133,6 +141,7 @@ function openForm(name, id) {
     if (e.target === modal) modal.remove();
   });
   const form = modal.querySelector('form');
+  wireForm(name, form);
   form.addEventListener('submit', (e) => {
     e.preventDefault();
     run(async () => {
@@ -169,13 +178,14 @@ function viewRecord(name, id) {
   const items = def.fields
     .map((fd) => {
       const value = MONEY_FIELDS.includes(fd.name) ? money(r[fd.name]) : esc(r[fd.name]) || '—';
-      return `<div class="detail-item${fd.full ? ' full' : ''}"><small>${esc(fd.label)}</small><b>${value}</b></div>`;
+      return `<div class="detail-item${fd.full ? ' full' : ''}"><small>${esc(fd.label)}</small><b>${value}</b>` +
+        `${detailNote(name, fd, r)}</div>`;
     })
     .join('');
   const modal = openModal('modal-card wide',
     `<div class="modal-head"><h3>${esc(def.title)} — ${esc(displayName(name, r))}</h3><button data-close>✕</button></div>` +
-    `<div class="detail-grid">${items}</div>` +
-    '<div class="modal-actions"><button class="ghost" data-print>প্রিন্ট</button>' +
+    `<div class="detail-grid">${items}</div>${detailExtras(name, r)}` +
+    `<div class="modal-actions">${viewButtons(name, r)}<button class="ghost" data-print>প্রিন্ট</button>` +
     '<button data-edit-from-view>এডিট</button></div>');
   modal.querySelector('[data-close]').addEventListener('click', () => modal.remove());
   modal.querySelector('[data-print]').addEventListener('click', () => window.print());
@@ -183,6 +193,7 @@ function viewRecord(name, id) {
     modal.remove();
     openForm(name, id);
   });
+  wireView(modal, name, r);
 }
 
 async function deleteRecord(name, id) {

@@ -6,6 +6,10 @@ const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmani
   'app.js', 'shell.js', 'docjson.js', 'schema.js', 'records.js', 'listview.js', 'office.js', 'search.js',
   'signin.js',
   'pages/dashboard.js', 'pages/documents.js', 'pages/calculator.js', 'pages/reports.js', 'pages/settings.js',
+  'pages/ledger.js',
+  // The office tools and the plain helpers they build on.
+  'office/client-links.js', 'office/common.js', 'office/due.js', 'office/land-converter.js', 'office/options.js',
+  'office/receipt.js', 'office/record-addons.js', 'office/tool-settings.js',
   'lib/amount-words.js', 'lib/bengali-calendar.js', 'lib/land-units.js'];
 
 self.addEventListener('install', (event) => {

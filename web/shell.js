@@ -1,5 +1,7 @@
 // The shell every page builds on: the shared state, texts, formatting, toasts, the busy
 // guard for long operations, saving, and navigation between pages.
+import { formatBengaliDate } from './lib/bengali-calendar.js';
+import { showsBengaliDate } from './office/options.js';
 
 import { documentBlob, recordIdChanged } from './docjson.js';
 
@@ -31,6 +33,7 @@ export const TEXT = {
   calculator: ['খরচ ক্যালকুলেটর', 'Cost Calculator'],
   reports: ['রিপোর্ট', 'Reports'],
   settings: ['সেটিংস', 'Settings'],
+  ledger: ['গ্রাহকের সব তথ্য', 'Client ledger'],
 };
 
 export const modules = [
@@ -63,6 +66,11 @@ const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&
 export function esc(v) {
   if (v === undefined || v === null) return '';
   return String(v).replace(/[&<>"']/g, (c) => ESCAPES[c]);
+}
+
+// A list cell that its column may cut short: hovering shows the whole text.
+export function listCell(text, html = esc(text)) {
+  return `<td title="${esc(text)}">${html}</td>`;
 }
 
 export function uid() {
@@ -193,22 +201,55 @@ export const pageLocale = () => (state.lang === 'bn' ? 'bn-BD' : 'en-GB');
 // marked with that slot in `data-busy` shows that it is working, also after a redraw.
 const busyOps = new Map(); // slot -> label shown while working
 
+// Backups and restores report how far they have come (the host counts the bytes). Once one
+// has taken half a second, its busy buttons show a bar with the percentage.
+const busyProgress = new Map(); // slot -> percent done
+const PROGRESS_DELAY_MS = 500;
+const PROGRESS_EVERY_MS = 250;
+const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function busyMarkup(slot, label) {
+  const percent = busyProgress.get(slot);
+  if (percent === undefined) return esc(label);
+  return `${esc(label)} <progress max="100" value="${percent}"></progress> ${percent}%`;
+}
+
 export function markBusy(root) {
   for (const b of (root || document).querySelectorAll('button[data-busy]')) {
     const label = busyOps.get(b.dataset.busy);
-    if (label !== undefined && !b.classList.contains('working')) {
-      b.dataset.idleText = b.textContent;
-      b.textContent = label;
-      b.classList.add('working');
-      b.disabled = true;
-      b.setAttribute('aria-busy', 'true');
-    } else if (label === undefined && b.classList.contains('working')) {
+    if (label !== undefined) {
+      if (!b.classList.contains('working')) {
+        b.dataset.idleText = b.textContent;
+        b.classList.add('working');
+        b.disabled = true;
+        b.setAttribute('aria-busy', 'true');
+      }
+      const markup = busyMarkup(b.dataset.busy, label);
+      if (b.innerHTML !== markup) b.innerHTML = markup;
+    } else if (b.classList.contains('working')) {
       b.textContent = b.dataset.idleText;
       delete b.dataset.idleText;
       b.classList.remove('working');
       b.disabled = false;
       b.removeAttribute('aria-busy');
     }
+  }
+}
+
+async function watchProgress(slot) {
+  await wait(PROGRESS_DELAY_MS);
+  while (busyOps.has(slot)) {
+    try {
+      const p = await api.progress();
+      if (busyOps.has(slot) && p && p.operation === slot && p.total > 0) {
+        busyProgress.set(slot, Math.min(100, Math.floor((p.done * 100) / p.total)));
+        markBusy();
+      }
+    } catch (_) {
+      // A missed reading only leaves the bar where it was; the operation's own reply
+      // decides what the user is told.
+    }
+    await wait(PROGRESS_EVERY_MS);
   }
 }
 
@@ -220,10 +261,12 @@ export async function runBusy(slot, label, job) {
   if (busyOps.has(slot)) return undefined;
   busyOps.set(slot, label);
   markBusy();
+  if (slot === 'backup' || slot === 'restore') watchProgress(slot);
   try {
     return await job();
   } finally {
     busyOps.delete(slot);
+    busyProgress.delete(slot);
     markBusy();
   }
 }
@@ -274,6 +317,7 @@ export function fillToday() {
     month: 'long',
     year: 'numeric',
   });
+  $('#todayBengali').textContent = showsBengaliDate(state.db && state.db.settings) ? formatBengaliDate(new Date(), state.lang) : '';
 }
 
 export function applyTheme() {

@@ -78,8 +78,11 @@ std::string httpDate(std::time_t t) {
 class ConnectionBody : public BodyReader {
  public:
   ConnectionBody(Connection& connection, bhttp::request_parser<bhttp::empty_body>&& header,
-                 bool expectContinue)
-      : connection_(connection), parser_(std::move(header)), expectContinue_(expectContinue) {
+                 bool expectContinue, std::chrono::milliseconds idleTimeout)
+      : connection_(connection),
+        parser_(std::move(header)),
+        expectContinue_(expectContinue),
+        idleTimeout_(idleTimeout) {
     parser_.body_limit(std::numeric_limits<std::uint64_t>::max());
     // A body of a declared length (the usual case) is read straight into the caller's
     // buffer; only chunked bodies go through the parser, which copies each piece.
@@ -106,11 +109,16 @@ class ConnectionBody : public BodyReader {
     std::uint64_t allowed = limit_ - consumed_ + 1;
     if (allowed < size) size = static_cast<std::size_t>(allowed);
     std::size_t got = 0;
+    // A client that stops sending mid-body must not hold its handler (and whatever the
+    // handler holds) for ever.
+    connection_.stream.expires_after(idleTimeout_);
     error_code ec = direct_ ? readDirect(out, size, got) : readParsed(out, size, got);
+    connection_.stream.expires_never();
     if (ec && ec != bhttp::error::need_buffer) {
       failure_ = ec == bhttp::error::partial_message || ec == asio::error::eof
                      ? std::string("unexpected EOF")
-                     : ec.message();
+                 : ec == beast::error::timeout ? std::string("http: request body timed out")
+                                               : ec.message();
       if (got == 0) {
         error = failure_;
         return 0;
@@ -163,6 +171,7 @@ class ConnectionBody : public BodyReader {
   Connection& connection_;
   bhttp::request_parser<bhttp::buffer_body> parser_;
   bool expectContinue_;
+  std::chrono::milliseconds idleTimeout_;
   bool direct_ = false;
   std::uint64_t remaining_ = 0;
   std::uint64_t limit_ = std::numeric_limits<std::uint64_t>::max() - 1;
@@ -329,7 +338,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     bool clientKeepAlive = head.keep_alive();
     bool expectContinue = beast::iequals(head[bhttp::field::expect], "100-continue");
 
-    ConnectionBody body(c, std::move(header), expectContinue);
+    ConnectionBody body(c, std::move(header), expectContinue, options.bodyIdleTimeout);
     request.body = &body;
 
     Response reply;

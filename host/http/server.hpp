@@ -2,8 +2,9 @@
 //
 // One serving task accepts connections; each connection is served on a thread of its
 // own, so requests on different connections run at the same time. Reading a request's
-// header lines is limited to 10 seconds (which also ends idle keep-alive connections);
-// nothing else has a time limit. Stopping closes the listener, closes idle connections
+// header lines is limited to 10 seconds (which also ends idle keep-alive connections),
+// and a request body that sends nothing for 30 seconds fails its read; nothing else has
+// a time limit. Stopping closes the listener, closes idle connections
 // and waits for busy ones until a deadline.
 #pragma once
 
@@ -19,6 +20,8 @@ namespace zk::http {
 
 struct ServerOptions {
   std::chrono::milliseconds headerTimeout{10'000};
+  // Longest silence within a request body (a stalled save or upload ends with an error).
+  std::chrono::milliseconds bodyIdleTimeout{30'000};
   std::size_t maxHeaderBytes = 1 << 20;  // longer header sections get 431
   std::size_t maxConnections = 256;      // further clients wait to be accepted
 };

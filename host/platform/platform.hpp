@@ -130,6 +130,10 @@ class DurableFile {
   bool write(const void* data, std::size_t size, std::string& error);
   // Flushes the file's data to the disk (fsync / FlushFileBuffers).
   bool sync(std::string& error);
+  // Asks the system to start writing what has been written so far, without waiting,
+  // so that a later sync of a large file has little left to do (Linux; elsewhere
+  // nothing happens).
+  void startWriteback();
   bool close(std::string& error);
 
  private:
@@ -159,6 +163,15 @@ class SharedReadFile {
  private:
   std::intptr_t handle_ = -1;
 };
+
+// Makes the names inside a folder durable, so that files created or renamed in it
+// survive a power cut (fsync of the folder on Linux, a flush of its handle on
+// Windows). Best effort: a file system that cannot do it is no error.
+void syncFolder(const std::string& folder);
+
+// Bytes the running user may still write on the disk that holds `path`, or nothing
+// when the system cannot tell.
+std::optional<std::uint64_t> freeDiskSpace(const std::string& path);
 
 // Renames `from` onto `to`, replacing it, so that a reader sees either the old or the
 // new file; then makes the rename itself durable (the folder on Linux, write-through

@@ -6,6 +6,7 @@
 #include <sys/random.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -608,6 +609,10 @@ bool DurableFile::sync(std::string& error) {
   return true;
 }
 
+void DurableFile::startWriteback() {
+  if (handle_ >= 0) ::sync_file_range(static_cast<int>(handle_), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool DurableFile::close(std::string& error) {
   if (handle_ < 0) return true;
   int rc = ::close(static_cast<int>(handle_));
@@ -627,12 +632,22 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& er
   // Make the new name itself durable. Some file systems refuse to sync a folder;
   // the rename has happened all the same, so that is not an error.
   const std::string folder = parentFolder(to);
-  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  syncFolder(folder.empty() ? "." : folder);
+  return true;
+}
+
+void syncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
   }
-  return true;
+}
+
+std::optional<std::uint64_t> freeDiskSpace(const std::string& path) {
+  struct statvfs info {};
+  if (::statvfs(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
 }  // namespace zk::platform

@@ -518,6 +518,10 @@ bool DurableFile::sync(std::string& error) {
   return true;
 }
 
+void DurableFile::startWriteback() {
+  // The cache manager writes behind on its own; there is nothing to ask for.
+}
+
 bool DurableFile::close(std::string& error) {
   if (handle_ == -1) return true;
   HANDLE file = reinterpret_cast<HANDLE>(handle_);
@@ -549,6 +553,23 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& er
     std::this_thread::sleep_for(pause);
     if (pause < std::chrono::milliseconds(50)) pause *= 2;
   }
+}
+
+void syncFolder(const std::string& folder) {
+  // A folder opened for writing (backup semantics) can be flushed like a file; NTFS
+  // then writes its entries through. File systems that refuse are passed over.
+  HANDLE handle = CreateFileW(widen(folder).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  FlushFileBuffers(handle);
+  CloseHandle(handle);
+}
+
+std::optional<std::uint64_t> freeDiskSpace(const std::string& path) {
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(widen(path).c_str(), &available, nullptr, nullptr)) return std::nullopt;
+  return available.QuadPart;
 }
 
 }  // namespace zk::platform

@@ -172,7 +172,7 @@ bool ZipReader::readAt(std::uint64_t offset, void* out, std::size_t size, std::s
   return true;
 }
 
-bool ZipReader::open(const std::string& path, std::string& error) {
+bool ZipReader::open(const std::string& path, std::string& error, std::uint64_t maxEntries) {
   close();
   file_.open(fsPath(path), std::ios::binary);
   if (!file_) {
@@ -186,14 +186,14 @@ bool ZipReader::open(const std::string& path, std::string& error) {
     return false;
   }
   fileSize_ = static_cast<std::uint64_t>(size);
-  if (!readDirectory(error)) {
+  if (!readDirectory(maxEntries, error)) {
     close();
     return false;
   }
   return true;
 }
 
-bool ZipReader::readDirectory(std::string& error) {
+bool ZipReader::readDirectory(std::uint64_t maxEntries, std::string& error) {
   if (fileSize_ < kEndSize) {
     error = kNotZip;
     return false;
@@ -250,6 +250,11 @@ bool ZipReader::readDirectory(std::string& error) {
   if (directoryOffset > directoryLimit || directorySize > directoryLimit - directoryOffset ||
       count > directorySize / kCentralHeaderSize) {
     error = "zip: damaged central directory";
+    return false;
+  }
+  if (count > maxEntries) {
+    error = "zip: the archive holds " + std::to_string(count) + " entries, more than " +
+            std::to_string(maxEntries) + " can be restored";
     return false;
   }
   directoryEnd_ = directoryOffset;

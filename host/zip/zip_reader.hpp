@@ -56,8 +56,9 @@ class ZipReader {
   ZipReader(const ZipReader&) = delete;
   ZipReader& operator=(const ZipReader&) = delete;
 
-  // Opens the archive and reads its central directory.
-  bool open(const std::string& path, std::string& error);
+  // Opens the archive and reads its central directory. An archive that claims more
+  // than `maxEntries` entries is refused before its directory is read.
+  bool open(const std::string& path, std::string& error, std::uint64_t maxEntries = UINT64_MAX);
   void close();
 
   // In central-directory order.
@@ -70,7 +71,7 @@ class ZipReader {
  private:
   friend class ZipEntryReader;
   bool readAt(std::uint64_t offset, void* out, std::size_t size, std::string& error);
-  bool readDirectory(std::string& error);
+  bool readDirectory(std::uint64_t maxEntries, std::string& error);
 
   std::ifstream file_;
   std::uint64_t fileSize_ = 0;

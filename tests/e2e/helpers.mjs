@@ -74,3 +74,25 @@ export function waitForToast(page, text) {
   return page.waitForFunction((t) => [...document.querySelectorAll('#toast .toast-item')]
     .some((item) => item.textContent === t), text);
 }
+
+// Stores `doc` as the program's database document, as the client's save does.
+export async function storeDocument(host, doc) {
+  const saved = await host.api('/api/state', {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify(doc),
+  });
+  if (!saved.ok) throw new Error(`saving the document: ${saved.status}`);
+}
+
+// A new browser context already signed in (the session the sign-in would store), with
+// the program's dashboard open in it; as with openPage, client errors gather in
+// `page.errors` and dialogs are accepted.
+export async function openSignedIn(browser, host, { viewport = { width: 940, height: 690 }, acceptDownloads = false,
+  session = { mobile: '01711000000', name: 'রহিম উদ্দিন' } } = {}) {
+  const context = await browser.newContext({ viewport, acceptDownloads });
+  await context.addInitScript((s) => sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(s)), session);
+  const page = await openPage(context, host.url);
+  await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
+  return { context, page };
+}

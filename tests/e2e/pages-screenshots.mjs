@@ -3,7 +3,7 @@
 // The demo document gets a week of income so that the chart has something to show.
 import { join } from 'node:path';
 import { startHost, removeHome, repoRoot } from '../http/harness.mjs';
-import { launchBrowser } from './helpers.mjs';
+import { launchBrowser, openSignedIn, storeDocument } from './helpers.mjs';
 
 const browser = await launchBrowser();
 const host = await startHost();
@@ -24,21 +24,9 @@ try {
       reference: `D-${1200 + k}/2026`,
     });
   });
-  const saved = await host.api('/api/state', {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify(doc),
-  });
-  if (!saved.ok) throw new Error(`saving the document: ${saved.status}`);
-
-  // The app window's size.
-  const context = await browser.newContext({ viewport: { width: 940, height: 690 } });
-  await context.addInitScript(() =>
-    sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify({ mobile: '01711000000', name: 'রহিম উদ্দিন' }))
-  );
-  const page = await context.newPage();
-  await page.goto(host.url);
-  await page.waitForSelector('#content .dashboard-heading');
+  await storeDocument(host, doc);
+  // At the app window's size.
+  const { context, page } = await openSignedIn(browser, host);
   const shot = async (name) => {
     await page.waitForTimeout(300);
     await page.screenshot({ path: join(repoRoot, 'docs', name) });

@@ -273,7 +273,7 @@ describe('cost calculator', () => {
     const { context, page } = await openApp('desktop', doc);
     try {
       await goTo(page, 'calculator');
-      const inputs = await page.$$eval('#content input', (els) => els.map((e) => e.value));
+      const inputs = await page.$$eval('#content .calc-grid input', (els) => els.map((e) => e.value));
       assert.deepEqual(inputs, ['0', '0', '0', '0', '0', '0']);
       assert.equal(await page.textContent('.calc-total'), '৳ 0');
     } finally {

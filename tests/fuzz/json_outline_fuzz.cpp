@@ -1,13 +1,18 @@
 // inspectDocument against Boost.JSON's parser: both must agree on whether a text is one
 // well-formed JSON value, on whether it is an object, and on whether a record collection
-// holds anything. Texts with \u escapes of surrogates are left out, since the outline
-// takes any escape (as the browser writes unpaired ones) and Boost.JSON does not.
+// holds anything. The same text fed in pieces gives the same outline. For a well-formed
+// text, encoding it without parsing gives the text of encoding the parsed value. Texts
+// with \u escapes of surrogates are left out of the comparisons with the parser, since
+// the outline takes any escape (as the browser writes unpaired ones) and Boost.JSON
+// does not.
 #include <array>
 #include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/parse.hpp>
 #include <cstring>
 #include <string>
 
 #include "fuzz_check.hpp"
+#include "json_encode.hpp"
 #include "json_outline.hpp"
 
 namespace json = boost::json;
@@ -121,6 +126,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   const zk::DocumentOutline outline = zk::inspectDocument(text);
   if (!outline.wellFormed) FUZZ_CHECK(!outline.isObject && !outline.hasRecords);
+  // Pieces of a size taken from the text itself, so the fuzzer moves the cuts around.
+  const std::size_t pieceSize = size == 0 ? 1 : 1 + data[0] % 7;
+  zk::OutlineScanner scanner;
+  for (std::size_t at = 0; at < size; at += pieceSize) scanner.feed(text.substr(at, pieceSize));
+  const zk::DocumentOutline split = scanner.finish();
+  FUZZ_CHECK(split.wellFormed == outline.wellFormed && split.isObject == outline.isObject &&
+             split.hasRecords == outline.hasRecords);
+  std::string encoded;
+  const auto collect = [&encoded](std::string_view piece) {
+    encoded += piece;
+    return true;
+  };
+  if (outline.wellFormed) FUZZ_CHECK(zk::encodeTextCompact(text, collect));
   if (hasSurrogateEscape(text)) return 0;
 
   json::parse_options options;
@@ -135,6 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool wellFormed = !ec && used == text.size() && parser.done();
   FUZZ_CHECK(outline.wellFormed == wellFormed);
   if (!wellFormed) return 0;
+  // The encoding of the text is the encoding of the value it parses to.
+  json::error_code parseError;
+  const json::value value = json::parse(text, parseError, {}, options);
+  if (!parseError) FUZZ_CHECK(encoded == zk::encodeJsonCompact(value));
   const OutlineHandler& h = parser.handler();
   FUZZ_CHECK(outline.isObject == h.topIsObject);
   bool hasRecords = false;

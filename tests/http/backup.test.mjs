@@ -7,8 +7,9 @@ import {
   existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { request } from 'node:http';
 import { basename, dirname, join } from 'node:path';
-import { startHost, removeHome, localPath, isWindows } from './harness.mjs';
+import { startHost, removeHome, localPath, isWindows, postFile } from './harness.mjs';
 
 const toolEnv = { ...process.env, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' };
 const tool = (program, args, cwd) =>
@@ -39,13 +40,6 @@ function fill(folder, files) {
   }
 }
 
-function restoreForm(bytes, name) {
-  const form = new FormData();
-  form.append('note', 'ignored');
-  form.append('file', new Blob([bytes]), name);
-  return form;
-}
-
 // Names, flags, methods and DOS times of an archive, as Python's zipfile sees them.
 const listScript = `
 import json, sys, zipfile
@@ -70,7 +64,7 @@ describe('backup and restore', () => {
   });
 
   const restore = (bytes, name) =>
-    host.api('/api/restore', { method: 'POST', body: restoreForm(bytes, name) });
+    postFile(host, '/api/restore', bytes, name, { note: 'ignored' });
   // The reply's path as this machine reaches it (the Windows build reports C:\...).
   const backup = async () => {
     const reply = await host.api('/api/backup', { method: 'POST' });
@@ -207,12 +201,13 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     const central = wrongCrc.readUInt32LE(wrongCrc.length - 6);
     const second = central + 46 + 'zarto-data.json'.length;
     wrongCrc.writeUInt32LE((wrongCrc.readUInt32LE(second + 16) ^ 1) >>> 0, second + 16);
-    build([['zarto-data.json', ' '.repeat(33554432 - 2) + '{"clients":[{"id":"cut"}]}']]);
-    const over32MiB = readFileSync(hostile);
+    // A valid document one byte longer than the 256 MiB a document may have.
+    build([['zarto-data.json', ' '.repeat(268435457 - 26) + '{"clients":[{"id":"cut"}]}']]);
+    const over256MiB = readFileSync(hostile);
     const cases = [
       ['wrong CRC of an attachment', wrongCrc, 'b.zip', /checksum/],
       ['truncated archive', good.subarray(0, good.length - 40), 'b.zip', /ZIP/],
-      ['data entry over 32 MiB', over32MiB, 'b.zip', /JSON/],
+      ['data entry over 256 MiB', over256MiB, 'b.zip', /larger than 256 MiB/],
       ['JSON inside a .zip name', Buffer.from(DOCUMENT), 'x.zip', /ZIP/],
       ['neither JSON nor ZIP', good, 'data.txt', /^JSON বা ZIP backup দিন\n$/],
       ['JSON whose top level is an array', Buffer.from('[{"clients":[]}]'), 'Backup.JSON', /object/],
@@ -243,33 +238,36 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     assert.deepEqual(tree(host.attachments), { 'keep.pdf': 'kept' });
   });
 
-  test('the form may be 128 MiB and not a byte more; other methods get 405', async () => {
-    const limit = 134217728;
+  test('a restore form is not capped at 128 MiB; other methods get 405', async () => {
+    const total = 134217728 + 1;
     const boundary = 'zkboundary';
-    const formOf = (total) => {
-      const head = `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="x.txt"\r\n` +
-        'Content-Type: application/octet-stream\r\n\r\n';
-      const tail = `\r\n--${boundary}--\r\n`;
-      const body = Buffer.alloc(total, 'a');
-      body.write(head, 0);
-      body.write(tail, total - tail.length);
-      return body;
-    };
-    const send = (total) => host.api('/api/restore', {
-      method: 'POST',
-      headers: { 'content-type': `multipart/form-data; boundary=${boundary}` },
-      body: formOf(total),
+    const head = `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="x.txt"\r\n` +
+      'Content-Type: application/octet-stream\r\n\r\n';
+    const tail = `\r\n--${boundary}--\r\n`;
+    const body = Buffer.alloc(total, 'a');
+    body.write(head, 0);
+    body.write(tail, total - tail.length);
+    // On a connection of its own: building the body keeps this process busy for long
+    // enough that a kept-alive connection may have been closed meanwhile.
+    const answer = await new Promise((resolve, reject) => {
+      const req = request(`${host.origin}/api/restore`, {
+        method: 'POST',
+        agent: false,
+        headers: { cookie: host.cookie, 'content-type': `multipart/form-data; boundary=${boundary}`, 'content-length': total },
+      }, (res) => {
+        let text = '';
+        res.on('data', (d) => (text += d));
+        res.on('end', () => resolve({ status: res.statusCode, text }));
+      });
+      req.on('error', reject);
+      req.end(body);
     });
-    let reply = await send(limit);
-    assert.equal(reply.status, 400);
-    assert.equal(await reply.text(), 'JSON বা ZIP backup দিন\n', 'read whole, then refused by name');
-    reply = await send(limit + 1);
-    assert.equal(reply.status, 400);
-    assert.notEqual(await reply.text(), 'JSON বা ZIP backup দিন\n', 'one byte past the cap is refused');
+    assert.equal(answer.status, 400);
+    assert.equal(answer.text, 'JSON বা ZIP backup দিন\n', 'read whole, then refused by name');
     assert.deepEqual(leftovers(), []);
 
     for (const [path, method] of [['/api/backup', 'GET'], ['/api/restore', 'PUT']]) {
-      reply = await host.api(path, { method });
+      const reply = await host.api(path, { method });
       assert.equal(reply.status, 405, `${method} ${path}`);
       assert.equal(await reply.text(), '');
     }

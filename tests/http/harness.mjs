@@ -1,6 +1,7 @@
 // Starts the real program as a user would, inside a temporary home, with the stand-in
 // browser on its PATH, and gives tests what they need to talk to it.
 import { spawn } from 'node:child_process';
+import { request } from 'node:http';
 import { existsSync, readFileSync, readdirSync, readlinkSync } from 'node:fs';
 import { copyFile, mkdir, mkdtemp, rm, writeFile, chmod } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -188,4 +189,37 @@ export const localPath = (home, path) => (isWindows ? wine.linuxPath(home, path)
 export async function removeHome(home) {
   if (isWindows) wine.stopWine(home);
   await rm(home, { recursive: true, force: true });
+}
+
+// Posts a multipart form (text `fields`, then one file part named "file") on a
+// connection of its own, and resolves with { status, text() }. Unlike fetch it reports
+// the host's answer when the host refuses before the whole body is sent, and it never
+// reuses a kept-alive connection the host may have closed while the test was busy.
+export function postFile(host, path, bytes, fileName, fields = {}) {
+  const boundary = `zkform${Date.now()}`;
+  const texts = Object.entries(fields)
+    .map(([name, value]) => `--${boundary}\r\nContent-Disposition: form-data; name="${name}"\r\n\r\n${value}\r\n`);
+  const body = Buffer.concat([
+    Buffer.from(texts.join('') +
+      `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="${fileName}"\r\n` +
+      'Content-Type: application/octet-stream\r\n\r\n'),
+    bytes,
+    Buffer.from(`\r\n--${boundary}--\r\n`),
+  ]);
+  return new Promise((resolve, reject) => {
+    const req = request(host.origin + path, {
+      method: 'POST',
+      agent: false,
+      headers: { cookie: host.cookie, 'content-type': `multipart/form-data; boundary=${boundary}`, 'content-length': body.length },
+    }, (res) => {
+      const parts = [];
+      res.on('data', (d) => parts.push(d));
+      res.on('end', () => {
+        const text = Buffer.concat(parts).toString();
+        resolve({ status: res.statusCode, text: async () => text });
+      });
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
 }

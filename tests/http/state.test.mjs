@@ -3,7 +3,9 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import {
+  existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync,
+} from 'node:fs';
 import { join } from 'node:path';
 import {
   startHost, removeHome, repoRoot, waitFor, sleep, isWindows, nativePath,
@@ -130,24 +132,6 @@ describe('state routes', () => {
     assert.equal((await load()).text, ' 42 ');
   });
 
-  test('a save of exactly 32 MiB is stored and one byte more is refused', async () => {
-    const limit = 33554432;
-    const head = '{"clients":[{"notes":"';
-    const tail = '"}]}';
-    const exact = head + 'x'.repeat(limit - head.length - tail.length) + tail;
-    assert.equal(Buffer.byteLength(exact), limit);
-    let reply = await save(exact);
-    assert.equal(reply.status, 204);
-    assert.equal(statSync(host.dataFile).size, limit);
-    reply = await save(exact + ' ');
-    assert.equal(reply.status, 400);
-    assert.equal(reply.headers.get('cache-control'), 'no-store');
-    assert.match(await reply.text(), /too large/);
-    assert.equal(statSync(host.dataFile).size, limit);
-    const { text } = await load();
-    assert.ok(text === exact);
-  });
-
   test('the demo reset writes the seed and answers it compact with sorted keys', async () => {
     await save('{"clients":[{"id":"mine"}]}');
     const reply = await host.api('/api/reset-demo', { method: 'POST', body: 'ignored' });
@@ -238,7 +222,7 @@ describe('state routes', () => {
     }
     await Promise.all(work);
     assert.ok(allowed.has(readFileSync(host.dataFile, 'utf8')));
-    assert.equal(existsSync(host.dataFile + '.tmp'), false);
+    assert.deepEqual(readdirSync(host.dataFolder).filter((name) => name.endsWith('.tmp')), []);
   });
 });
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backup.hpp"
+#include "state_store.hpp"
 #include "zip/zip_format.hpp"
 #include "zip/zip_reader.hpp"
 #include "zip/zip_writer.hpp"
@@ -185,7 +186,7 @@ TEST_F(Office, RestoreKeepsEveryEntryInsideTheAttachmentsFolder) {
   });
   const zk::RestoreResult result = restore(archive);
   ASSERT_EQ(result.error, "");
-  EXPECT_TRUE(result.document.contains("clients"));
+  EXPECT_EQ(result.document, kDocument);
   const std::map<std::string, std::string> expected = {
       {"abs.pdf", "leading slash"}, {"ok.pdf", "second wins"}, {"sub/f.pdf", "backslashes"}};
   EXPECT_EQ(tree(attachments), expected);
@@ -212,7 +213,7 @@ TEST_F(Office, FailedRestoreChangesNothing) {
   };
   // The central record of the attachment follows the data entry's (46 + 15 bytes).
   const std::size_t attachmentRecord = centralAt + 46 + 15;
-  const std::string huge = "{\"clients\":\"" + std::string(zk::kMaxDocumentEntry, 'x') + "\"}";
+  const std::string huge = "{\"clients\":\"" + std::string(zk::kMaxDocumentBytes, 'x') + "\"}";
 
   struct Case {
     const char* what;
@@ -229,7 +230,7 @@ TEST_F(Office, FailedRestoreChangesNothing) {
       {"empty data entry", archiveOf({{"zarto-data.json", ""}}), "zarto-data.json নেই"},
       {"data not JSON", archiveOf({{"zarto-data.json", "{oops"}}), "JSON"},
       {"data an array", archiveOf({{"zarto-data.json", "[1]"}}), "object"},
-      {"data entry over 32 MiB", archiveOf({{"zarto-data.json", huge}}), "JSON"},
+      {"data entry over 256 MiB", archiveOf({{"zarto-data.json", huge}}), "256 MiB"},
       {"attachment with a wrong CRC", patched(attachmentRecord + 16, "\x01\x02\x03\x04"),
        "checksum"},
       {"truncated", good.substr(0, good.size() - 30), "ZIP"},

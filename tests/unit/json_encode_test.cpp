@@ -1,5 +1,6 @@
 #include "json_encode.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
+
+#include "json_outline.hpp"
 
 namespace {
 
@@ -170,3 +173,75 @@ TEST(JsonEncode, ArbitraryBytesGiveStrictJson) {
 }
 
 }  // namespace
+
+// --- encoding a text without parsing it ------------------------------------------------
+
+std::string encodeText(std::string_view text) {
+  std::string out;
+  const bool ok = zk::encodeTextCompact(text, [&](std::string_view piece) {
+    out += piece;
+    return true;
+  });
+  EXPECT_TRUE(ok) << text;
+  return out;
+}
+
+// What a browser writes for text holding half of an emoji, and what it reads back: the
+// escape of an unpaired surrogate passes through where a parser would refuse the text.
+TEST(JsonEncodeText, KeepsWhatAParsedValueCannotHold) {
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {R"(["\ud83d"])", R"(["\ud83d"])"},
+      {R"(["\uDE00 and \uD83D"])", R"(["\ude00 and \ud83d"])"},
+      {R"(["\uD83D\uDE00"])", "[\"\xF0\x9F\x98\x80\"]"},  // a pair is one character
+      {R"(["\ud83d\u0041"])", R"(["\ud83dA"])"},
+      {"{\"a\":\"x\xFFy\"}", R"({"a":"x\ufffdy"})"},
+      {R"({"\ud800":1,"a":2})", R"({"a":2,"\ud800":1})"},  // ordered by the bytes it stands for
+  };
+  for (const auto& c : cases) EXPECT_EQ(encodeText(c.input), c.expected) << c.input;
+}
+
+TEST(JsonEncodeText, SameTextAsEncodingTheParsedValue) {
+  const std::string texts[] = {
+      R"( { "b" : [ 1 , -0 , 2.50 , 1E2 , -1e-7 , 123456789012345678901 , 1e400 ] ,
+            "a" : { "z" : null , "y" : true , "x" : false } , "" : "" } )",
+      R"({"k":1,"k":{"inner":[]},"j":[{},[],{"q":[[{}]]}]})",  // the last of equal keys wins
+      R"({"cli\u0065nts":"\u003c\/\b\f\n\r\t\u0000\u00e9\u2028","clients":"\"\\"})",
+      R"(["<&>", "দলিল", "\u09a6", 18446744073709551615, -9223372036854775808, 0.1])",
+      "\"top\"",
+      "42",
+      " -0 ",
+      "[]",
+      "{}",
+      "[[[]],{}]",
+      std::string(zk::kMaxJsonDepth, '[') + std::string(zk::kMaxJsonDepth, ']'),
+  };
+  for (const auto& text : texts) {
+    boost::json::parse_options options;
+    options.max_depth = zk::kMaxJsonDepth;
+    const std::string expected = encodeJsonCompact(boost::json::parse(text, {}, options));
+    EXPECT_EQ(encodeText(text), expected) << text.substr(0, 200);
+  }
+}
+
+// A large document goes out in pieces of about a MiB, and a refusing writer stops it.
+TEST(JsonEncodeText, WritesInPiecesAndStops) {
+  std::string text = "[";
+  for (int i = 0; i < 100000; ++i) text += (i ? ",\"" : "\"") + std::string(40, 'a') + "\"";
+  text += "]";
+  std::size_t pieces = 0, largest = 0;
+  std::string out;
+  ASSERT_TRUE(zk::encodeTextCompact(text, [&](std::string_view piece) {
+    ++pieces;
+    largest = std::max(largest, piece.size());
+    out += piece;
+    return true;
+  }));
+  EXPECT_EQ(out, text);
+  EXPECT_GT(pieces, 2u);
+  EXPECT_LT(largest, (1u << 20) + 4096);
+  EXPECT_FALSE(zk::encodeTextCompact(text, [](std::string_view) { return false; }));
+}

@@ -1,5 +1,6 @@
 #include "state_store.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <boost/json/parse.hpp>
 
 #include "json_encode.hpp"
+#include "json_outline.hpp"
 
 namespace {
 
@@ -102,8 +104,20 @@ TEST(DocumentOutline, StopBytesAtEveryPosition) {
   }
 }
 
-TEST(DocumentOutline, WholeText) {
-  for (const auto& c : outlineCases()) expectOutline(zk::inspectDocument(c.text), c, "");
+// The outline of a text fed in pieces of any size, each token cut anywhere.
+DocumentOutline inPieces(std::string_view text, std::size_t size) {
+  zk::OutlineScanner scanner;
+  for (std::size_t at = 0; at < text.size(); at += size) scanner.feed(text.substr(at, size));
+  return scanner.finish();
+}
+
+TEST(DocumentOutline, WholeTextAndInPieces) {
+  for (const auto& c : outlineCases()) {
+    expectOutline(zk::inspectDocument(c.text), c, "");
+    for (std::size_t size : {1, 2, 3, 5, 8, 17}) {
+      expectOutline(inPieces(c.text, size), c, " in pieces of " + std::to_string(size));
+    }
+  }
 }
 
 TEST(DocumentOutline, TooDeepIsRefusedNotCrashed) {
@@ -111,9 +125,10 @@ TEST(DocumentOutline, TooDeepIsRefusedNotCrashed) {
   EXPECT_FALSE(zk::inspectDocument(deep).wellFormed);
 }
 
-// The outline against a full parser on many damaged variants of real documents: cut,
-// with bytes changed, dropped or doubled. Texts with \u escapes of surrogates are left
-// out: the full parser refuses unpaired ones, which the outline accepts on purpose.
+// The outline, whole and in pieces, and the encoding of the text against a full parser
+// on many damaged variants of real documents: cut, with bytes changed, dropped or doubled. Texts
+// with \u escapes of surrogates are left out: the full parser refuses unpaired ones, which the
+// outline accepts on purpose.
 TEST(DocumentOutline, AgreesWithAFullParser) {
   const std::string bases[] = {
       std::string(zk::demoSeedText()),
@@ -156,8 +171,17 @@ TEST(DocumentOutline, AgreesWithAFullParser) {
     const DocumentOutline outline = zk::inspectDocument(text);
     ++compared;
     ASSERT_EQ(outline.wellFormed, !ec) << text;
+    const DocumentOutline split = inPieces(text, 1 + random() % (text.size() + 1));
+    ASSERT_EQ(split.wellFormed, outline.wellFormed) << text;
+    ASSERT_EQ(split.hasRecords, outline.hasRecords) << text;
     if (ec) continue;
     ++wellFormed;
+    std::string encoded;
+    zk::encodeTextCompact(text, [&](std::string_view piece) {
+      encoded += piece;
+      return true;
+    });
+    ASSERT_EQ(encoded, zk::encodeJsonCompact(value)) << text;
     ASSERT_EQ(outline.isObject, value.is_object()) << text;
     bool records = false;
     if (value.is_object()) {
@@ -190,6 +214,15 @@ class DataFolder : public ::testing::Test {
     return out;
   }
   static std::string seedAsWritten() { return zk::encodeJsonIndented(zk::parseDemoSeed()); }
+  // The names in the folder, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      out.push_back(entry.path().filename().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 
   fs::path folder_;
   std::string dataFile_;
@@ -244,7 +277,7 @@ TEST_F(DataFolder, EnsureStateCreatesAMissingFile) {
   EXPECT_EQ(written, seedAsWritten());
   EXPECT_EQ(written.substr(0, 14), "{\n  \"audit\": [");
   EXPECT_NE(written.back(), '\n');
-  EXPECT_FALSE(fs::exists(dataFile_ + ".tmp"));
+  EXPECT_EQ(names(), std::vector<std::string>{"zarto-data.json"});
 #ifndef _WIN32  // Windows files carry no such permission bits
   EXPECT_EQ(fs::status(dataFile_).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
@@ -262,17 +295,29 @@ TEST_F(DataFolder, ReplaceKeepsTheBytesExactly) {
   std::string error;
   ASSERT_TRUE(zk::replaceDataFile(dataFile_, bytes, error)) << error;
   EXPECT_EQ(contents(), bytes);
-  EXPECT_FALSE(fs::exists(dataFile_ + ".tmp"));
+  EXPECT_EQ(names(), std::vector<std::string>{"zarto-data.json"});
 }
 
-TEST_F(DataFolder, FailedReplaceLeavesTheFile) {
-  put("old");
-  // A folder where the temporary file should go makes the write fail.
-  fs::create_directory(dataFile_ + ".tmp");
+TEST_F(DataFolder, FailedReplaceLeavesTheFileAndNoTemporary) {
+  // A data file that is a folder with content cannot be renamed over.
+  fs::create_directory(dataFile_);
+  std::ofstream(fs::path(dataFile_) / "inside") << "old";
   std::string error;
   EXPECT_FALSE(zk::replaceDataFile(dataFile_, "new", error));
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(contents(), "old");
+  EXPECT_TRUE(fs::is_regular_file(fs::path(dataFile_) / "inside"));
+  EXPECT_EQ(names(), std::vector<std::string>{"zarto-data.json"});
+}
+
+TEST_F(DataFolder, LeftoverTemporariesGoAtStart) {
+  put("{}");
+  for (const char* name : {"zarto-data.json.tmp", "zarto-data.json.1a2b.tmp",
+                           "zarto-data.json.1a2b.reply.tmp", "config.json", "zarto-data.json.x"}) {
+    std::ofstream(folder_ / name) << "x";
+  }
+  zk::removeLeftoverTemporaries(dataFile_);
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{"config.json", "zarto-data.json", "zarto-data.json.x"}));
 }
 
 TEST_F(DataFolder, JsonReadRefusesWhatIsNotAnObject) {

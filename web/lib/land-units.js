@@ -41,8 +41,8 @@ export function convertArea(value, unit, kathaSqft = DEFAULT_KATHA_SQFT) {
   return Object.fromEntries(UNITS.map((u) => [u, sqft / per[u]]));
 }
 
-// A converted figure for a field: up to 4 decimals, no trailing zeros.
-export function roundArea(value) {
+// A converted figure for a field: up to `digits` decimals (4 unless told), no trailing zeros.
+export function roundArea(value, digits = 4) {
   if (!Number.isFinite(value)) return '';
-  return String(Number(value.toFixed(4)));
+  return String(Number(value.toFixed(digits)));
 }

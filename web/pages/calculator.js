@@ -1,5 +1,6 @@
 // The cost calculator: a deed's stamp, registration, tax and fees from rates the office types.
 import { $, $$, esc, money, num, state, toast } from '../shell.js';
+import { landConverterPanel, wireLandConverter } from '../office/land-converter.js';
 
 // Label, input id and the office setting that gives the starting value (none: 0).
 const CALC_INPUTS = [
@@ -63,10 +64,12 @@ function calculator() {
     `<div class="form-grid">${inputs}</div></div>` +
     '<div class="panel"><h3>হিসাব</h3><div id="calcResult"></div>' +
     '<p class="muted">হারগুলো অঞ্চল, দলিলের ধরন ও সরকারি বিধি অনুযায়ী পরিবর্তিত হতে পারে। এখানে আপনি নিজে হার বসিয়ে হিসাব করবেন।</p>' +
-    '<button data-print-calc>প্রিন্ট</button></div></div>';
+    '<button data-print-calc>প্রিন্ট</button></div></div>' +
+    landConverterPanel();
   for (const [, id] of CALC_INPUTS) $('#' + id).addEventListener('input', compute);
   for (const b of $$('#content [data-calc-demo]')) b.addEventListener('click', () => fillCalcDemo(b.dataset.calcDemo));
   compute();
+  wireLandConverter();
 }
 
 export const page = {

@@ -1,6 +1,7 @@
 // The dashboard: the office's figures, the income of the last seven days, quick actions
 // and the latest activity.
 import { $, $$, dateFmt, esc, goTo, money, num, pageLocale, state } from '../shell.js';
+import { duePanel } from '../office/due.js';
 import { card, EXPENSE, INCOME, isActiveTask, orDash, quick } from '../office.js';
 
 // The chart's days: "now" moved back k days on the local calendar, written as a UTC date,
@@ -139,6 +140,7 @@ function dash() {
     quick('tasks', '✓ কাজ/কেস') +
     quick('accounts', '৳ আয়-ব্যয়') +
     '</div></div></div>' +
+    duePanel() +
     '<div class="panel recent-panel"><div class="performance-head"><div><h3>সাম্প্রতিক কার্যক্রম</h3>' +
     '<span class="muted">Land, deed, task and payment activity</span></div>' +
     '<button class="ghost small" data-quick="reports">সব রিপোর্ট</button></div>' +

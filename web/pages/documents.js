@@ -1,5 +1,5 @@
 // The documents page: scanned papers and files stored beside the records.
-import { $, api, dateFmt, esc, markBusy, nowIso, persist, render, runBusy, state, toast, uid } from '../shell.js';
+import { $, api, dateFmt, esc, listCell, markBusy, nowIso, persist, render, runBusy, state, toast, uid } from '../shell.js';
 import { searchText } from '../docjson.js';
 import { windowedTable } from '../listview.js';
 import { orDash } from '../office.js';
@@ -7,7 +7,8 @@ import { orDash } from '../office.js';
 const DOC_HEAD = '<th>নাম</th><th>গ্রাহক</th><th>ধরন</th><th>ফাইল</th><th>তারিখ</th><th>অ্যাকশন</th>';
 
 function docRow(d) {
-  return `<tr><td>${esc(d.title)}</td><td>${orDash(d.client)}</td><td>${orDash(d.type)}</td><td>${orDash(d.fileName)}</td>` +
+  return `<tr>${listCell(d.title)}${listCell(d.client, orDash(d.client))}${listCell(d.type, orDash(d.type))}` +
+    listCell(d.fileName, orDash(d.fileName)) +
     `<td>${esc(dateFmt(String(d.createdAt || '').slice(0, 10)))}</td>` +
     `<td><div class="actions-cell"><button class="small ghost" data-open-doc="${esc(d.id)}">খুলুন</button>` +
     `<button class="small danger" data-delete-doc="${esc(d.id)}">মুছুন</button></div></td></tr>`;

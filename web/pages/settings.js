@@ -1,5 +1,10 @@
-// The settings page: the office's details, backup and restore, and the demo data.
-import { $, api, backup, esc, exportJsonData, isBusy, markBusy, persist, render, runBusy, state, toast } from '../shell.js';
+// The settings page: the office's details, the office tools' settings, backup and restore,
+// the backup folder with its automatic backups (desktop mode), and the demo data.
+import { saveToolSettings, toolSettingsPanel } from '../office/tool-settings.js';
+import {
+  $, api, backup, esc, exportJsonData, isBusy, markBusy, pageLocale, persist, render, runBusy, showFailure, state,
+  toast,
+} from '../shell.js';
 
 // Label, control id, settings key and kind of control of the office form.
 const OFFICE_FIELDS = [
@@ -26,6 +31,7 @@ function settings() {
     '<div class="panel settings-section"><h3>অফিস তথ্য</h3>' +
     `<div class="form-grid">${OFFICE_FIELDS.map(officeControl).join('')}</div>` +
     '<div class="modal-actions"><button data-save-office>অফিস সেটিংস সংরক্ষণ</button></div></div>' +
+    toolSettingsPanel() +
     '<div class="grid2"><div class="panel"><h3>ব্যাকআপ ও ডেটা</h3><div class="quick-grid">' +
     '<button data-backup data-busy="backup">ব্যাকআপ তৈরি</button>' +
     '<button class="ghost" data-restore data-busy="restore">ব্যাকআপ রিস্টোর</button>' +
@@ -33,8 +39,63 @@ function settings() {
     '<button class="ghost" data-open-data>লোকাল ডেটা ফোল্ডার</button>' +
     '<button class="danger" data-reset-demo data-busy="reset">৩টি করে ডেমো ডেটা পুনরায় বসান</button>' +
     `</div><p class="muted">লোকাল ডেটা: ${esc(state.meta && state.meta.userData)}</p>` +
-    '<p class="muted">ডেমো রিসেট করলে বর্তমান লোকাল ব্যবসার ডেটা প্রতিস্থাপিত হবে। আগে ব্যাকআপ নিন।</p></div></div>';
+    '<p class="muted">ডেমো রিসেট করলে বর্তমান লোকাল ব্যবসার ডেটা প্রতিস্থাপিত হবে। আগে ব্যাকআপ নিন।</p></div>' +
+    backupFolderPanel() +
+    '</div>';
   markBusy($('#content'));
+  if (api.isDesktop) showBackupFolder().catch(showFailure);
+}
+
+// The backup folder lives on the PC, so only the desktop program has one. The panel is
+// drawn at once and filled when the host has answered.
+function backupFolderPanel() {
+  if (!api.isDesktop) return '';
+  return '<div class="panel"><h3>ব্যাকআপ ফোল্ডার</h3>' +
+    '<div class="form-grid">' +
+    '<label class="check"><input type="checkbox" id="autoBackup"> <span>প্রতিদিন স্বয়ংক্রিয় ব্যাকআপ</span></label>' +
+    '<label><span>স্বয়ংক্রিয় ব্যাকআপ রাখা হবে (১–১০০টি)</span>' +
+    '<input id="backupKeep" type="number" min="1" max="100" step="1"></label></div>' +
+    '<div class="modal-actions"><button class="ghost" data-save-policy>ব্যাকআপ নীতি সংরক্ষণ</button></div>' +
+    '<p class="muted">শেষ ব্যাকআপ: <span id="lastBackup">…</span></p>' +
+    '<div class="table-wrap"><table class="table backup-table"><thead><tr><th>তারিখ</th><th>আকার</th><th>ধরন</th><th></th></tr>' +
+    '</thead><tbody id="backupList"></tbody></table></div></div>';
+}
+
+const backupTime = (iso) => new Date(iso).toLocaleString(pageLocale());
+function backupSize(bytes) {
+  const [amount, unit] = bytes < 1048576 ? [bytes / 1024, 'KB'] : [bytes / 1048576, 'MB'];
+  return `${amount.toLocaleString(pageLocale(), { maximumFractionDigits: 1 })} ${unit}`;
+}
+
+function backupRow(b) {
+  return `<tr><td>${esc(backupTime(b.modified))}</td><td>${esc(backupSize(b.size))}</td>` +
+    `<td>${b.automatic ? 'স্বয়ংক্রিয়' : 'নিজে'}</td>` +
+    `<td><button class="small ghost" data-restore-named="${esc(b.name)}" data-busy="restore">রিস্টোর</button></td></tr>`;
+}
+
+async function showBackupFolder() {
+  const [list, policy] = await Promise.all([api.listBackups(), api.getBackupPolicy()]);
+  // The user may have left the page while the host answered.
+  if (state.current !== 'settings' || !$('#backupList')) return;
+  $('#autoBackup').checked = policy.automatic === true;
+  $('#backupKeep').value = String(policy.keep);
+  const backups = list.backups;
+  $('#lastBackup').textContent = backups.length ? backupTime(backups[0].modified) : 'এখনো নেই';
+  $('#backupList').innerHTML = backups.length
+    ? backups.map(backupRow).join('')
+    : '<tr><td colspan="4" class="muted">কোনো ব্যাকআপ নেই</td></tr>';
+  markBusy($('#backupList'));
+}
+
+async function backupAndList() {
+  await backup();
+  if (state.current === 'settings' && $('#backupList')) await showBackupFolder();
+}
+
+async function savePolicy() {
+  const keep = Number($('#backupKeep').value);
+  await api.setBackupPolicy({ automatic: $('#autoBackup').checked, keep });
+  toast('ব্যাকআপ নীতি সংরক্ষণ হয়েছে');
 }
 
 async function saveOffice() {
@@ -67,6 +128,16 @@ async function restore() {
   );
 }
 
+async function restoreNamed(name) {
+  await replaceDocument(
+    'restore',
+    'রিস্টোর হচ্ছে…',
+    `বর্তমান ডেটা এই ব্যাকআপের ডেটা দিয়ে প্রতিস্থাপন করবেন?\n${name}`,
+    () => api.restoreBackup(name),
+    'ব্যাকআপ রিস্টোর হয়েছে'
+  );
+}
+
 async function resetDemo() {
   await replaceDocument(
     'reset',
@@ -82,8 +153,11 @@ export const page = {
   render: settings,
   actions: {
     saveOffice: () => saveOffice(),
-    backup,
+    saveTools: () => saveToolSettings(),
+    backup: () => backupAndList(),
     restore: () => restore(),
+    restoreNamed: (d) => restoreNamed(d.restoreNamed),
+    savePolicy: () => savePolicy(),
     exportJson: exportJsonData,
     openData: () => api.openUserData(),
     resetDemo: () => resetDemo(),

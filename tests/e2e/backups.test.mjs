@@ -1,0 +1,140 @@
+// The settings page's backup folder tools in a real browser against the real program:
+// the list of archives with a restore button each, and the progress shown on the busy
+// button while a long backup runs.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomBytes } from 'node:crypto';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
+import { startHost, removeHome, waitFor, localPath } from '../http/harness.mjs';
+import { launchBrowser } from './helpers.mjs';
+
+const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
+
+let browser;
+let host;
+
+before(async () => {
+  browser = await launchBrowser();
+  host = await startHost();
+  // The start backup of a new office comes first; the tests count on a quiet folder.
+  await waitFor(async () => (await (await host.api('/api/backups')).json()).backups.length > 0);
+  await waitFor(async () => (await (await host.api('/api/progress')).json()).operation === '');
+});
+
+after(async () => {
+  await browser?.close();
+  if (host) {
+    await host.stop().catch(() => host.kill());
+    await removeHome(host.home);
+  }
+});
+
+const docWith = (name) => JSON.stringify({
+  clients: [{ id: 'c1', name }], settings: { language: 'bn' }, audit: [],
+});
+
+async function store(text) {
+  const reply = await host.api('/api/state', { method: 'POST', headers: { 'content-type': 'application/json' }, body: text });
+  assert.equal(reply.status, 204);
+}
+
+async function backupNow() {
+  const reply = await host.api('/api/backup', { method: 'POST' });
+  assert.equal(reply.status, 200);
+  return localPath(host.home, (await reply.json()).path);
+}
+
+// The client signed in on its settings page; dialogs are answered from `page.answers`.
+async function openSettings() {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 900 } });
+  await context.addInitScript((s) => sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(s)), SESSION);
+  const page = await context.newPage();
+  page.answers = [];
+  page.dialogs = [];
+  page.on('dialog', async (d) => {
+    page.dialogs.push(d.message());
+    if (page.answers.shift()) await d.accept();
+    else await d.dismiss();
+  });
+  await page.goto(host.url);
+  await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
+  await page.click('#nav [data-nav="settings"]');
+  return { context, page };
+}
+
+describe('backup folder on the settings page', () => {
+  test('the list shows each archive and restores the one chosen', async () => {
+    const kept = docWith('আগের ক্লায়েন্ট');
+    await store(kept);
+    const archive = basename(await backupNow());
+    const current = docWith('নতুন ক্লায়েন্ট');
+    await store(current);
+    const { context, page } = await openSettings();
+    try {
+      const row = page.locator(`#backupList tr:has([data-restore-named="${archive}"])`);
+      await row.waitFor();
+      assert.match(await row.textContent(), /নিজে/, 'a manual archive is marked as such');
+      assert.match(await page.locator('#backupList').textContent(), /স্বয়ংক্রিয়/, 'the start backup is listed as automatic');
+      const newest = (await (await host.api('/api/backups')).json()).backups[0];
+      assert.equal(await page.locator('#lastBackup').textContent(),
+        await page.evaluate((iso) => new Date(iso).toLocaleString('bn-BD'), newest.modified));
+
+      // Cancelled: nothing happens.
+      page.answers = [false];
+      await row.locator('button').click();
+      assert.equal(readFileSync(host.dataFile, 'utf8'), current);
+
+      page.answers = [true];
+      await row.locator('button').click();
+      await page.waitForSelector('#toast .toast-item:has-text("ব্যাকআপ রিস্টোর হয়েছে")');
+      assert.equal(readFileSync(host.dataFile, 'utf8'), kept);
+      assert.equal(page.dialogs.length, 2);
+      await page.click('#nav [data-nav="clients"]');
+      await page.waitForSelector('#content:has-text("আগের ক্লায়েন্ট")');
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the automatic backup policy is shown and saved', async () => {
+    const { context, page } = await openSettings();
+    try {
+      await page.waitForSelector('#backupKeep');
+      assert.equal(await page.inputValue('#backupKeep'), '10');
+      assert.equal(await page.isChecked('#autoBackup'), true);
+      await page.uncheck('#autoBackup');
+      await page.fill('#backupKeep', '4');
+      await page.click('[data-save-policy]');
+      await page.waitForSelector('#toast .toast-item:has-text("ব্যাকআপ নীতি সংরক্ষণ হয়েছে")');
+      assert.deepEqual(await (await host.api('/api/backup-policy')).json(), { automatic: false, keep: 4 });
+      // An impossible count is refused by the host and shown as a failure.
+      await page.fill('#backupKeep', '500');
+      await page.click('[data-save-policy]');
+      await page.waitForSelector('#toast .toast-item.bad');
+      assert.deepEqual(await (await host.api('/api/backup-policy')).json(), { automatic: false, keep: 4 });
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a long backup shows its progress on the busy button', async () => {
+    mkdirSync(host.attachments, { recursive: true });
+    for (let i = 0; i < 6; i++) writeFileSync(join(host.attachments, `scan-${i}.bin`), randomBytes(64 << 20));
+    const { context, page } = await openSettings();
+    try {
+      await page.click('[data-backup]');
+      const shown = await page.waitForSelector('[data-backup] progress', { timeout: 60000 });
+      const value = Number(await shown.getAttribute('value'));
+      assert.ok(value >= 0 && value <= 100, `progress ${value}`);
+      assert.match(await page.locator('[data-backup]').textContent(), /\d+%/);
+      await page.waitForSelector('#toast .toast-item:has-text("ব্যাকআপ তৈরি হয়েছে")', { timeout: 120000 });
+      assert.equal(await page.locator('[data-backup] progress').count(), 0, 'the bar goes with the busy state');
+      assert.equal(await page.locator('[data-backup]').textContent(), 'ব্যাকআপ তৈরি');
+    } finally {
+      await context.close();
+      rmSync(host.attachments, { recursive: true, force: true });
+      mkdirSync(host.attachments);
+    }
+  });
+});

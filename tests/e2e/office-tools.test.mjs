@@ -1,0 +1,301 @@
+// The office tools in a real browser against the real program: the client ledger, the
+// dashboard's due panel, receipts, amounts in words, the land units and the Bengali dates.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startHost, removeHome } from '../http/harness.mjs';
+import { downloadText, launchBrowser, openSignedIn, readDataFile, storeDocument, waitForToast } from './helpers.mjs';
+
+const INCOME = 'আয়';
+const EXPENSE = 'ব্যয়';
+
+let browser;
+let host;
+let seed;
+
+before(async () => {
+  browser = await launchBrowser();
+  host = await startHost();
+  seed = await (await host.api('/api/state')).json();
+});
+
+after(async () => {
+  await browser?.close();
+  if (host) {
+    await host.stop().catch(() => host.kill());
+    await removeHome(host.home);
+  }
+});
+
+// The demo document with `change` applied, stored by the host before the client opens.
+async function openWith(change = () => {}) {
+  const doc = structuredClone(seed);
+  change(doc);
+  await storeDocument(host, doc);
+  return openSignedIn(browser, host, { viewport: { width: 1100, height: 800 }, acceptDownloads: true });
+}
+
+const texts = (page, selector) => page.$$eval(selector, (els) => els.map((e) => e.textContent.trim()));
+
+// YYYY-MM-DD of the local day moved by `days` (the browser runs on this machine's clock).
+function localDay(days) {
+  const d = new Date();
+  d.setDate(d.getDate() + days);
+  const pad = (n) => String(n).padStart(2, '0');
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+}
+
+describe('client ledger', () => {
+  test('gathers a demo client\'s deeds, tasks and payments and nothing of another client', async () => {
+    const { context, page } = await openWith((doc) => {
+      doc.settings.language = 'en';
+      doc.incomeExpense.push(
+        // Found by the mobile number alone, written another way.
+        { id: 'by-mobile', date: '2026-09-20', type: INCOME, head: 'নকল ফি', party: 'নগদ', amount: '1500',
+          reference: 'বিকাশ +880 1711-234567' },
+        // Found by the name with other blanks; an expense for the client.
+        { id: 'by-name', date: '2026-09-21', type: EXPENSE, head: 'কোর্ট ফি', party: ' মোঃ রফিকুল  ইসলাম ', amount: '300' },
+        // Another client whose name holds this one's: not found.
+        { id: 'other', date: '2026-09-22', type: INCOME, head: 'ফি', party: 'মোঃ রফিকুল ইসলাম খান', amount: '9999' },
+      );
+    });
+    try {
+      await page.click('#nav [data-nav="clients"]');
+      await page.click('#content [data-ledger="demo-client-1"]');
+      await page.waitForSelector('.ledger');
+      assert.equal(await page.textContent('#pageTitle'), 'Client ledger');
+      const counts = await page.$$eval('.ledger-group', (gs) =>
+        Object.fromEntries(gs.map((g) => [g.dataset.group, g.querySelector('h3 .count-pill').textContent])));
+      assert.deepEqual(counts, { lands: '1', records: '1', deeds: '1', mutations: '1', taxes: '1', tasks: '1', docs: '1',
+        accounts: '3' });
+      const refs = (group) => texts(page, `.ledger-group[data-group="${group}"] tbody td:first-child .link-btn`);
+      assert.deepEqual(await refs('deeds'), ['D-4821/2026']);
+      assert.deepEqual(await refs('tasks'), ['গোড়াই মৌজার কবলা দলিল প্রস্তুত']);
+      assert.deepEqual(await page.$$eval('.ledger-group[data-group="accounts"] [data-view]', (bs) => bs.map((b) => b.dataset.id)),
+        ['demo-account-1', 'by-mobile', 'by-name']);
+      const totals = await page.$$eval('.ledger-totals .card', (cs) =>
+        cs.map((c) => [c.querySelector('span').textContent, c.querySelector('b').textContent]));
+      assert.deepEqual(totals, [
+        ['Deeds', '1'], ['Total cost of deeds', '৳ 59,000'], ['Task fees', '৳ 12,000'], ['Paid', '৳ 7,000'],
+        ['Due', '৳ 5,000'], ['Income from the client', '৳ 8,500'], ['Expense for the client', '৳ 300'],
+        ['Land tax due', '৳ 0'],
+      ]);
+
+      // A reference opens the record's detail view.
+      await page.click('.ledger-group[data-group="deeds"] [data-view="deeds"]');
+      assert.match(await page.textContent('.modal h3'), /D-4821\/2026/);
+      await page.click('.modal [data-close]');
+
+      const csv = await downloadText(page, '[data-ledger-csv]');
+      assert.match(csv.name, /^Zarto-ledger-C-0001-\d{4}-\d\d-\d\d\.csv$/);
+      const lines = csv.text.replace(/^\uFEFF/, '').split('\r\n');
+      assert.equal(lines[0], '"Group","Reference","Date","Details","Amount","Status"');
+      assert.ok(lines.includes('"Deeds","D-4821/2026","2026-09-14","কবলা/বিক্রয় · মোঃ রফিকুল ইসলাম → মোঃ হাবিবুর রহমান","59000","প্রস্তুত"'),
+        csv.text);
+      assert.ok(lines.includes('"Total","Income from the client","","","8500",""'), csv.text);
+      assert.equal(lines.length, 1 + 10 + 8);
+      assert.ok(!csv.text.includes('9999') && !csv.text.includes('শাহানা'), csv.text);
+
+      // The client's detail view leads to the same ledger; printing leaves the buttons out.
+      await page.click('[data-ledger-back]');
+      await page.click('#content [data-view="clients"][data-id="demo-client-2"]');
+      await page.click('.modal [data-view-ledger]');
+      await page.waitForSelector('.ledger');
+      assert.deepEqual(await refs('deeds'), ['D-4756/2026']);
+      assert.equal(await page.$$eval('.modal', (m) => m.length), 0);
+      await page.emulateMedia({ media: 'print' });
+      assert.ok(await page.isVisible('.ledger-totals'));
+      assert.ok(!(await page.isVisible('[data-ledger-print]')));
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('due panel', () => {
+  test('lists hearings and open tasks up to 14 days ahead and all past ones, soonest first', async () => {
+    const dates = Object.fromEntries([-40, -3, 0, 1, 14, 15].map((k) => [k, localDay(k)]));
+    const mutation = (id, hearingDate, status = 'শুনানি') => ({ id, caseNo: id, applicant: 'ক', hearingDate, status });
+    const task = (id, dueDate, status = 'চলমান') => ({ id, title: id, client: 'খ', dueDate, status });
+    const opened = await openWith((doc) => {
+      doc.settings.language = 'en';
+      doc.mutations = [mutation('M-late', dates[-3]), mutation('M-15', dates[15]), mutation('M-done', dates[-3], 'অনুমোদিত'),
+        mutation('M-today', dates[0]), mutation('M-none', '')];
+      doc.tasks = [task('T-14', dates[14], ''), task('T-old', dates[-40], 'অপেক্ষমাণ'), task('T-finished', dates[1], 'সম্পন্ন'),
+        task('T-cancelled', dates[-3], 'বাতিল'), task('T-1', dates[1])];
+      doc.taxes = [{ id: 'x1', due: '10' }, { id: 'x2', due: '0' }, { id: 'x3', due: '2.5' }, { id: 'x4', due: '' }];
+    });
+    try {
+      const { page: p } = opened;
+      const rows = await p.$$eval('.due-panel .due-item', (items) =>
+        items.map((li) => [li.querySelector('.due-title').textContent, li.querySelector('.due-days').textContent]));
+      assert.deepEqual(rows, [
+        ['T-old · খ', '40 days late'], ['M-late · ক', '3 days late'], ['M-today · ক', 'Today'], ['T-1 · খ', '1 day left'],
+        ['T-14 · খ', '14 days left'],
+      ]);
+      assert.equal(await p.textContent('.due-panel .due-taxes b'), '2');
+      // Each date carries its Bengali calendar date.
+      assert.match(await p.textContent('.due-panel .due-item:nth-child(3) .due-date'), /\d+ [A-Z][a-z]+ \d{4}$/);
+      await p.click('.due-panel .due-item:nth-child(2) .link-btn');
+      assert.equal(await p.textContent('.modal h3'), 'নামজারি — M-late');
+      await p.click('.modal [data-close]');
+      await p.click('.due-panel .due-taxes');
+      assert.equal(await p.textContent('#pageTitle'), 'Land Tax');
+    } finally {
+      await opened.context.close();
+    }
+
+    const quiet = await openWith((doc) => {
+      doc.tasks = [task('T-finished', dates[-3], 'সম্পন্ন')];
+      doc.mutations = [];
+      doc.taxes = [];
+    });
+    try {
+      assert.equal(await quiet.page.textContent('.due-panel .empty'), 'আসন্ন বা বকেয়া কিছু নেই');
+    } finally {
+      await quiet.context.close();
+    }
+  });
+});
+
+describe('receipts, amounts in words and Bengali dates', () => {
+  test('a receipt prints the office, a kept number, both dates and the amount in words', async () => {
+    const { context, page } = await openWith();
+    try {
+      await page.click('#nav [data-nav="accounts"]');
+      // Only income entries offer a receipt.
+      assert.deepEqual(await page.$$eval('#content [data-receipt]', (bs) => bs.map((b) => b.dataset.receipt)),
+        ['demo-account-1', 'demo-account-2']);
+      // A number that could not be saved is taken back: no receipt, and the next try gets it.
+      await page.route('**/api/state', (route) =>
+        route.request().method() === 'POST' ? route.fulfill({ status: 500, body: 'disk full' }) : route.continue());
+      await page.click('#content [data-receipt="demo-account-1"]');
+      await page.waitForSelector('#toast .toast-item.bad:has-text("disk full")');
+      assert.equal(await page.$$eval('.receipt', (r) => r.length), 0);
+      await page.unroute('**/api/state');
+      await page.click('#content [data-receipt="demo-account-1"]');
+      await page.waitForSelector('.receipt');
+      assert.equal(await page.textContent('.receipt-no'), 'R-0001');
+      assert.equal(await page.textContent('.receipt-words'), 'সাত হাজার টাকা মাত্র');
+      assert.equal(await page.textContent('.receipt-office h2'), seed.settings.businessName);
+      const date = await page.textContent('.receipt-date');
+      assert.ok(date.includes('৩ আশ্বিন ১৪৩৩'), date);
+      assert.ok(date.includes('১৮/৯/২০২৬'), date);
+      let data = readDataFile(host);
+      assert.equal(data.incomeExpense.find((r) => r.id === 'demo-account-1').receiptNo, 'R-0001');
+      assert.equal(data.settings.receiptNext, '2');
+
+      // The print view is the receipt alone.
+      await page.emulateMedia({ media: 'print' });
+      assert.ok(!(await page.isVisible('#app')));
+      assert.ok(!(await page.isVisible('.receipt-card .modal-actions')));
+      const printed = await page.innerText('.receipt');
+      for (const part of ['সাত হাজার টাকা মাত্র', '৩ আশ্বিন ১৪৩৩', '১৮/৯/২০২৬', 'মোঃ রফিকুল ইসলাম', 'দলিল লেখার ফি',
+        seed.settings.address, seed.settings.mobile]) {
+        assert.ok(printed.includes(part), `${part} in ${printed}`);
+      }
+      await page.emulateMedia({ media: 'screen' });
+      await page.click('.receipt-card [data-close]');
+
+      // A reprint keeps the number; the next entry takes the next one, in English here.
+      await page.click('#content [data-receipt="demo-account-1"]');
+      assert.equal(await page.textContent('.receipt-no'), 'R-0001');
+      await page.click('.receipt-card [data-close]');
+      await page.click('#langBtn');
+      await page.waitForFunction(() => document.querySelector('#langBtn').textContent === 'বাংলা');
+      await page.click('#content [data-receipt="demo-account-2"]');
+      assert.equal(await page.textContent('.receipt-no'), 'R-0002');
+      assert.equal(await page.textContent('.receipt-words'), 'Two Thousand Taka Only');
+      assert.ok((await page.textContent('.receipt-date')).includes('2 Ashwin 1433'));
+      data = readDataFile(host);
+      assert.equal(data.settings.receiptNext, '3');
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('deed amounts in words and Bengali dates in the detail view and the header, as the setting says', async () => {
+    const { context, page } = await openWith();
+    try {
+      assert.match(await page.textContent('#todayBengali'), /^[০-৯]+ \S+ [০-৯]{4}$/);
+      await page.click('#nav [data-nav="deeds"]');
+      await page.click('#content [data-view="deeds"][data-id="demo-deed-1"]');
+      const notes = await texts(page, '.modal .detail-item .detail-note');
+      assert.deepEqual(notes, ['৩০ ভাদ্র ১৪৩৩', 'বারো লক্ষ টাকা মাত্র']);
+      assert.equal(await page.textContent('.modal .detail-total .words'), 'ঊনষাট হাজার টাকা মাত্র');
+      await page.click('.modal [data-close]');
+
+      // Turned off, the Bengali dates leave the header and the views; the words stay.
+      await page.click('#nav [data-nav="settings"]');
+      await page.uncheck('#bengaliDate');
+      await page.click('[data-save-tools]');
+      await waitForToast(page, 'টুলস সেটিংস সংরক্ষণ হয়েছে');
+      assert.equal(readDataFile(host).settings.bengaliDate, 'off');
+      await page.reload();
+      await page.waitForSelector('#app:not(.hidden)');
+      assert.equal(await page.textContent('#todayBengali'), '');
+      await page.click('#nav [data-nav="deeds"]');
+      await page.click('#content [data-view="deeds"][data-id="demo-deed-1"]');
+      assert.deepEqual(await texts(page, '.modal .detail-item .detail-note'), ['বারো লক্ষ টাকা মাত্র']);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('land units', () => {
+  test('the converter follows the field typed, with the office\'s katha; the land form fills acre and decimal', async () => {
+    const { context, page } = await openWith((doc) => {
+      doc.settings.language = 'en';
+    });
+    try {
+      await page.click('#nav [data-nav="calculator"]');
+      const values = () => page.$$eval('.land-converter input', (is) => Object.fromEntries(is.map((i) => [i.dataset.unit, i.value])));
+      await page.type('#land-acre', '1');
+      assert.deepEqual(await values(), { decimal: '100', ojutangsho: '10000', katha: '60.5', bigha: '3.025', acre: '1',
+        sqft: '43560', sqm: '4046.8603', hectare: '0.4047' });
+      await page.fill('#land-bigha', '1');
+      assert.deepEqual(await values(), { decimal: '33.0579', ojutangsho: '3305.7851', katha: '20', bigha: '1',
+        acre: '0.3306', sqft: '14400', sqm: '1337.8051', hectare: '0.1338' });
+      await page.fill('#land-sqm', '10000');
+      assert.equal((await values()).hectare, '1');
+      await page.fill('#land-sqm', '');
+      assert.ok(Object.values(await values()).every((v) => v === ''));
+      assert.match(await page.textContent('.converter-factors'), /1 katha = 720 sq ft/);
+
+      // A katha of 1440 sq ft: refused at 0, kept across a reload once saved.
+      await page.click('#nav [data-nav="settings"]');
+      await page.fill('#kathaSqft', '0');
+      await page.click('[data-save-tools]');
+      await page.waitForSelector('#toast .toast-item.bad');
+      assert.equal(readDataFile(host).settings.kathaSqft, undefined);
+      await page.fill('#kathaSqft', '1440');
+      await page.click('[data-save-tools]');
+      await waitForToast(page, 'Tool settings saved');
+      await page.reload();
+      await page.waitForSelector('#app:not(.hidden)');
+      await page.click('#nav [data-nav="calculator"]');
+      await page.fill('#land-bigha', '1');
+      assert.equal((await values()).sqft, '28800');
+      assert.match(await page.textContent('.converter-factors'), /1 katha = 1,440 sq ft/);
+
+      // The land form: decimal fills an empty acre field as it is typed, and back.
+      await page.click('#nav [data-nav="lands"]');
+      await page.click('#content [data-add="lands"]');
+      await page.type('.modal [name="areaDecimal"]', '16.375');
+      assert.equal(await page.inputValue('.modal [name="areaAcre"]'), '0.16375');
+      await page.fill('.modal [name="areaDecimal"]', '');
+      assert.equal(await page.inputValue('.modal [name="areaAcre"]'), '');
+      await page.type('.modal [name="areaAcre"]', '0.5');
+      assert.equal(await page.inputValue('.modal [name="areaDecimal"]'), '50');
+      // A value the user typed is never overwritten.
+      await page.fill('.modal [name="areaDecimal"]', '49');
+      await page.type('.modal [name="areaAcre"]', '1');
+      assert.equal(await page.inputValue('.modal [name="areaDecimal"]'), '49');
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+});

@@ -1,0 +1,37 @@
+// What the office tools share: their texts in both languages, dates with the Bengali
+// calendar beside them, and amounts in words that never break a view.
+import { amountInWords } from '../lib/amount-words.js';
+import { formatBengaliDate } from '../lib/bengali-calendar.js';
+import { dateFmt, esc, num, state } from '../shell.js';
+import { showsBengaliDate } from './options.js';
+
+// The text of the page's language: Bengali first, English with the language switch.
+export const tr = (bn, en) => (state.lang === 'en' ? en : bn);
+
+// The Bengali calendar date of a YYYY-MM-DD text, or '' when there is none or the office
+// turned the calendar off (`always` shows it anyway: a receipt carries both dates).
+export function bengaliDateOf(value, always = false) {
+  if (!value || (!always && !showsBengaliDate(state.db.settings))) return '';
+  return formatBengaliDate(String(value), state.lang);
+}
+
+// Markup of a date as the lists write it, with the Bengali date beside it.
+export function dateHtml(value, always = false) {
+  const bengali = bengaliDateOf(value, always);
+  return esc(dateFmt(value)) + (bengali ? ` <span class="bn-date">${esc(bengali)}</span>` : '');
+}
+
+// An amount in words in the page's language; '' for an amount that has none (negative).
+export function wordsOf(value) {
+  try {
+    return amountInWords(num(value), state.lang);
+  } catch (_) {
+    return '';
+  }
+}
+
+// Local calendar day as YYYY-MM-DD: the office's "today", which the date fields use too.
+export function localDay(date = new Date()) {
+  const pad = (n) => String(n).padStart(2, '0');
+  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
+}

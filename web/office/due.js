@@ -1,0 +1,68 @@
+// The dashboard's "আসন্ন ও বকেয়া" panel: mutation hearings and open tasks of the next two
+// weeks and all those already past, soonest first, and how many land taxes are unpaid.
+import { esc, goTo, num, state } from '../shell.js';
+import { isActiveTask } from '../office.js';
+import { dateHtml, localDay, tr } from './common.js';
+
+const WINDOW_DAYS = 14;
+const DAY_MS = 86400000;
+// A case in one of these states has no hearing left to attend.
+const CLOSED_MUTATION = ['অনুমোদিত', 'খতিয়ান প্রস্তুত', 'বাতিল'];
+
+// Whole days from `today` to `day`, both YYYY-MM-DD; NaN when `day` is no date.
+function daysBetween(today, day) {
+  if (!/^\d{4}-\d{2}-\d{2}$/.test(day)) return NaN;
+  return Math.round((Date.parse(day + 'T00:00:00Z') - Date.parse(today + 'T00:00:00Z')) / DAY_MS);
+}
+
+// The panel's entries for the document `db` seen on `today`.
+export function dueItems(db, today) {
+  const items = [];
+  const add = (module, r, date, kind, title) => {
+    const days = daysBetween(today, date);
+    if (days <= WINDOW_DAYS) items.push({ module, id: r.id, date, days, kind, title });
+  };
+  for (const m of db.mutations) {
+    if (m.hearingDate && !CLOSED_MUTATION.includes(m.status)) {
+      add('mutations', m, m.hearingDate, tr('শুনানি', 'Hearing'), [m.caseNo, m.applicant].filter(Boolean).join(' · '));
+    }
+  }
+  for (const t of db.tasks) {
+    if (t.dueDate && isActiveTask(t)) add('tasks', t, t.dueDate, tr('কাজ', 'Task'), [t.title, t.client].filter(Boolean).join(' · '));
+  }
+  // Sorted by the date itself; the ids keep equal dates in a fixed order.
+  return items.sort((a, b) => a.days - b.days || String(a.id).localeCompare(String(b.id)));
+}
+
+function whenText(days) {
+  if (days === 0) return tr('আজ', 'Today');
+  if (days > 0) return tr(`${days} দিন বাকি`, days === 1 ? '1 day left' : `${days} days left`);
+  const late = -days;
+  return tr(`${late} দিন পেরিয়েছে`, late === 1 ? '1 day late' : `${late} days late`);
+}
+
+export function duePanel() {
+  const items = dueItems(state.db, localDay());
+  const unpaidTaxes = state.db.taxes.filter((t) => num(t.due) > 0).length;
+  const rows = items
+    .map((it) => {
+      const cls = it.days < 0 ? 'late' : it.days <= 3 ? 'soon' : '';
+      return `<li class="due-item ${cls}"><button class="link-btn" data-view="${esc(it.module)}" data-id="${esc(it.id)}">` +
+        `<span class="due-kind">${esc(it.kind)}</span><span class="due-title">${esc(it.title) || '—'}</span></button>` +
+        `<span class="due-date">${dateHtml(it.date)}</span><span class="due-days">${esc(whenText(it.days))}</span></li>`;
+    })
+    .join('');
+  const taxes = unpaidTaxes ?
+    `<button class="link-btn due-taxes" data-due-taxes>${esc(tr('বকেয়া খাজনা', 'Land taxes due'))}: ` +
+    `<b>${unpaidTaxes}</b></button>` : '';
+  const body = items.length || unpaidTaxes ? `<ul class="due-list">${rows}</ul>${taxes}` :
+    `<div class="empty">${esc(tr('আসন্ন বা বকেয়া কিছু নেই', 'Nothing is due'))}</div>`;
+  return '<div class="panel due-panel"><div class="performance-head"><div>' +
+    `<h3>${esc(tr('আসন্ন ও বকেয়া', 'Upcoming and overdue'))}</h3>` +
+    `<span class="muted">${esc(tr('১৪ দিনের শুনানি ও কাজ, আর যা পেরিয়ে গেছে', 'Hearings and tasks of the next 14 days, and those past'))}</span>` +
+    `</div></div>${body}</div>`;
+}
+
+export const actions = {
+  dueTaxes: () => goTo('taxes'),
+};

@@ -1,0 +1,77 @@
+// Money receipts for income entries. An entry keeps the number of its first receipt, so a
+// reprint carries the same number; an entry without one takes the next number of the
+// office's running series, which is saved with it before anything is printed.
+import { esc, money, persist, state } from '../shell.js';
+import { INCOME } from '../office.js';
+import { dateHtml, tr, wordsOf } from './common.js';
+import { nextReceiptNumber, OPTION_KEYS } from './options.js';
+
+export const receiptLabel = (n) => 'R-' + String(n).padStart(4, '0');
+
+// Gives `entry` a receipt number if it has none, and saves the document. A failed save
+// takes the number back, so no printed receipt carries a number the books do not know.
+async function numberEntry(entry) {
+  if (entry.receiptNo) return;
+  const settings = state.db.settings;
+  const before = settings[OPTION_KEYS.receiptNext];
+  const n = nextReceiptNumber(settings);
+  entry.receiptNo = receiptLabel(n);
+  settings[OPTION_KEYS.receiptNext] = String(n + 1);
+  try {
+    await persist('রসিদ', 'accounts', entry.receiptNo, entry.id);
+  } catch (err) {
+    // Saving puts a fresh settings object in the document: take the number back there.
+    delete entry.receiptNo;
+    const now = state.db.settings;
+    if (before === undefined) delete now[OPTION_KEYS.receiptNext];
+    else now[OPTION_KEYS.receiptNext] = before;
+    throw err;
+  }
+}
+
+function line(label, valueHtml) {
+  return `<div class="receipt-line"><span>${esc(label)}</span><b>${valueHtml}</b></div>`;
+}
+
+function receiptHtml(entry) {
+  const s = state.db.settings;
+  const purpose = [entry.head, entry.reference].filter((p) => p && String(p).trim()).join(' · ');
+  return '<div class="receipt">' +
+    `<div class="receipt-office"><h2>${esc(s.businessName)}</h2><p>${esc(s.address)}</p>` +
+    `<p>${esc(tr('মোবাইল', 'Phone'))}: ${esc(s.mobile)}</p></div>` +
+    `<h3 class="receipt-title">${esc(tr('টাকা প্রাপ্তির রসিদ', 'Money Receipt'))}</h3>` +
+    '<div class="receipt-meta">' +
+    `<span>${esc(tr('রসিদ নং', 'Receipt No.'))}: <b class="receipt-no">${esc(entry.receiptNo)}</b></span>` +
+    `<span>${esc(tr('তারিখ', 'Date'))}: <b class="receipt-date">${dateHtml(entry.date, true) || '—'}</b></span></div>` +
+    line(tr('যাঁর কাছ থেকে', 'Received from'), esc(entry.party) || '—') +
+    line(tr('বাবদ', 'Purpose'), esc(purpose) || '—') +
+    line(tr('পেমেন্ট মাধ্যম', 'Paid by'), esc(entry.method) || '—') +
+    line(tr('টাকার পরিমাণ', 'Amount'), `<span class="receipt-amount">${esc(money(entry.amount))}</span>`) +
+    line(tr('কথায়', 'In words'), `<span class="receipt-words">${esc(wordsOf(entry.amount))}</span>`) +
+    '<div class="receipt-sign"><div><span></span>' +
+    `<small>${esc(tr('গ্রহীতার স্বাক্ষর', 'Received by'))}${s.ownerName ? ' — ' + esc(s.ownerName) : ''}</small></div></div>` +
+    '</div>';
+}
+
+export async function openReceipt(id) {
+  const entry = state.db.incomeExpense.find((r) => r.id === id);
+  if (!entry) return;
+  if (entry.type !== INCOME) throw new Error(tr('শুধু আয়ের রসিদ হয়', 'Receipts are for income only'));
+  if (!wordsOf(entry.amount)) throw new Error(tr('পরিমাণ সঠিক নয়', 'The amount is not valid'));
+  await numberEntry(entry);
+  const modal = document.createElement('div');
+  modal.className = 'modal';
+  modal.innerHTML = '<div class="modal-card receipt-card">' +
+    `<div class="modal-head"><h3>${esc(tr('রসিদ', 'Receipt'))} ${esc(entry.receiptNo)}</h3><button data-close>✕</button></div>` +
+    receiptHtml(entry) +
+    `<div class="modal-actions"><button class="ghost" data-close>${esc(tr('বন্ধ', 'Close'))}</button>` +
+    `<button data-print-receipt>${esc(tr('প্রিন্ট', 'Print'))}</button></div></div>`;
+  document.body.appendChild(modal);
+  modal.querySelectorAll('[data-close]').forEach((b) => b.addEventListener('click', () => modal.remove()));
+  modal.querySelector('[data-print-receipt]').addEventListener('click', () => window.print());
+}
+
+// The content area's receipt buttons (the income list and the client ledger).
+export const actions = {
+  receipt: (d) => openReceipt(d.receipt),
+};

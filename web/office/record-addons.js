@@ -1,0 +1,66 @@
+// What the office tools add to the record modules' lists, detail views and forms: the
+// client ledger and receipt buttons, dates with the Bengali calendar, deed amounts in
+// words and the land form's area fields.
+import { esc, money, run } from '../shell.js';
+import { INCOME } from '../office.js';
+import { openLedger } from '../pages/ledger.js';
+import { bengaliDateOf, tr, wordsOf } from './common.js';
+import { deedTotal } from './client-links.js';
+import { wireAreaFill } from './land-converter.js';
+import { openReceipt } from './receipt.js';
+
+const WORDED_FIELDS = { deeds: ['deedValue'] };
+
+// Extra buttons of a list row.
+export function rowButtons(name, r) {
+  if (name === 'clients') return `<button class="small ghost" data-ledger="${esc(r.id)}">${esc(tr('সব তথ্য', 'All records'))}</button>`;
+  if (name === 'accounts' && r.type === INCOME) {
+    return `<button class="small ghost" data-receipt="${esc(r.id)}">${esc(tr('রসিদ', 'Receipt'))}</button>`;
+  }
+  return '';
+}
+
+// A line under a detail view's value: the Bengali date of a date, an amount in words.
+export function detailNote(name, field, r) {
+  const value = r[field.name];
+  if (field.type === 'date' && value) {
+    const bengali = bengaliDateOf(value);
+    return bengali ? `<span class="detail-note bn-date">${esc(bengali)}</span>` : '';
+  }
+  if ((WORDED_FIELDS[name] || []).includes(field.name) && value !== undefined && value !== '') {
+    return `<span class="detail-note words">${esc(wordsOf(value))}</span>`;
+  }
+  return '';
+}
+
+// Markup after a detail view's fields: a deed's total cost with its amount in words.
+export function detailExtras(name, r) {
+  if (name !== 'deeds') return '';
+  const total = deedTotal(r);
+  return `<div class="detail-total"><small>${esc(tr('মোট খরচ', 'Total cost'))}</small>` +
+    `<b>${esc(money(total))}</b><span class="detail-note words">${esc(wordsOf(total))}</span></div>`;
+}
+
+// Extra buttons of a detail view, and their wiring once the view is open.
+export function viewButtons(name, r) {
+  if (name === 'clients') return `<button class="ghost" data-view-ledger>${esc(tr('সব তথ্য', 'All records'))}</button>`;
+  if (name === 'accounts' && r.type === INCOME) return `<button class="ghost" data-view-receipt>${esc(tr('রসিদ', 'Receipt'))}</button>`;
+  return '';
+}
+
+export function wireView(modal, name, r) {
+  const ledger = modal.querySelector('[data-view-ledger]');
+  if (ledger) ledger.addEventListener('click', () => {
+    modal.remove();
+    openLedger(r.id);
+  });
+  const receipt = modal.querySelector('[data-view-receipt]');
+  if (receipt) receipt.addEventListener('click', () => {
+    modal.remove();
+    run(() => openReceipt(r.id));
+  });
+}
+
+export function wireForm(name, form) {
+  if (name === 'lands') wireAreaFill(form);
+}

@@ -1,0 +1,34 @@
+// The settings page's panel for the office tools: the size of a কাঠা, the Bengali
+// calendar beside dates, and the next number of the receipt series.
+import { $, esc, fillToday, persist, state, toast } from '../shell.js';
+import { tr } from './common.js';
+import { kathaSqft, nextReceiptNumber, OPTION_KEYS, showsBengaliDate } from './options.js';
+
+export function toolSettingsPanel() {
+  const s = state.db.settings;
+  return '<div class="panel settings-section tool-settings">' +
+    `<h3>${esc(tr('অফিস টুলস', 'Office tools'))}</h3><div class="form-grid">` +
+    `<label><span>${esc(tr('এক কাঠা (বর্গফুট)', 'One katha (sq ft)'))}</span>` +
+    `<input id="kathaSqft" type="number" step="any" min="0" value="${esc(kathaSqft(s))}"></label>` +
+    `<label><span>${esc(tr('রসিদের পরবর্তী নম্বর', 'Next receipt number'))}</span>` +
+    `<input id="receiptNext" type="number" step="1" min="1" value="${esc(nextReceiptNumber(s))}"></label>` +
+    `<label class="check full"><input id="bengaliDate" type="checkbox"${showsBengaliDate(s) ? ' checked' : ''}> ` +
+    `${esc(tr('তারিখের পাশে বাংলা সন-তারিখ দেখান', 'Show the Bengali calendar date beside dates'))}</label>` +
+    '</div><div class="modal-actions">' +
+    `<button data-save-tools>${esc(tr('টুলস সেটিংস সংরক্ষণ', 'Save tool settings'))}</button></div></div>`;
+}
+
+// Refuses a value the tools cannot use, saying which, and changes nothing then.
+export async function saveToolSettings() {
+  const katha = Number($('#kathaSqft').value);
+  if (!(Number.isFinite(katha) && katha > 0)) throw new Error(tr('কাঠার মাপ শূন্যের বেশি হতে হবে', 'A katha must be more than zero sq ft'));
+  const next = Number($('#receiptNext').value);
+  if (!(Number.isSafeInteger(next) && next >= 1)) throw new Error(tr('রসিদ নম্বর ১ বা তার বেশি পূর্ণ সংখ্যা হতে হবে', 'The receipt number must be a whole number from 1'));
+  const s = state.db.settings;
+  s[OPTION_KEYS.kathaSqft] = String(katha);
+  s[OPTION_KEYS.receiptNext] = String(next);
+  s[OPTION_KEYS.bengaliDate] = $('#bengaliDate').checked ? 'on' : 'off';
+  await persist('সেটিংস', 'settings', 'অফিস টুলস', '');
+  fillToday();
+  toast(tr('টুলস সেটিংস সংরক্ষণ হয়েছে', 'Tool settings saved'));
+}

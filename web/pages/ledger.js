@@ -1,0 +1,213 @@
+// A client's ledger: every record linked to one client on one page, group by group, with
+// the totals an office is asked for at the counter. Printable, and exported whole as CSV.
+import { $, api, esc, goTo, money, num, state, toast } from '../shell.js';
+import { EXPENSE, INCOME } from '../office.js';
+import { deedTotal, ledgerTotals, linkedRecords } from '../office/client-links.js';
+import { dateHtml, tr } from '../office/common.js';
+
+const plain = (v) => (v === undefined || v === null ? '' : String(v));
+const joined = (...parts) => parts.map(plain).filter((p) => p.trim() !== '').join(' · ');
+
+// Each group: its heading, and for each record its reference, date, description, amount
+// (a number, or null when the group has none) and state.
+const GROUPS = [
+  {
+    module: 'lands',
+    title: ['জমির তথ্য', 'Land'],
+    ref: (r) => r.mouza,
+    date: () => '',
+    detail: (r) => joined(r.khatianNo && `${tr('খতিয়ান', 'Khatian')} ${r.khatianNo}`,
+      r.dagNo && `${tr('দাগ', 'Dag')} ${r.dagNo}`, r.areaDecimal && `${r.areaDecimal} ${tr('শতাংশ', 'decimal')}`),
+    amount: () => null,
+    status: (r) => r.possession,
+  },
+  {
+    module: 'records',
+    title: ['খতিয়ান / দাগ', 'Khatian / Dag'],
+    ref: (r) => r.mouza,
+    date: () => '',
+    detail: (r) => joined(r.saKhatian && `${tr('এসএ', 'SA')} ${r.saKhatian}`, r.rsKhatian && `${tr('আরএস', 'RS')} ${r.rsKhatian}`,
+      r.bsKhatian && `${tr('বিএস', 'BS')} ${r.bsKhatian}`, r.area),
+    amount: () => null,
+    status: () => '',
+  },
+  {
+    module: 'deeds',
+    title: ['দলিল', 'Deeds'],
+    ref: (r) => r.deedNo,
+    date: (r) => r.deedDate,
+    detail: (r) => joined(r.deedType, `${r.seller || '—'} → ${r.buyer || '—'}`),
+    amount: deedTotal,
+    status: (r) => r.status,
+  },
+  {
+    module: 'mutations',
+    title: ['নামজারি', 'Mutation'],
+    ref: (r) => r.caseNo,
+    date: (r) => r.hearingDate || r.applicationDate,
+    detail: (r) => joined(r.landOffice, r.khatianDag),
+    amount: (r) => num(r.fee),
+    status: (r) => r.status,
+  },
+  {
+    module: 'taxes',
+    title: ['খাজনা / ভূমি কর', 'Land Tax'],
+    ref: (r) => joined(r.year, r.holding),
+    date: (r) => r.paymentDate,
+    detail: (r) => joined(r.mouza, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
+    amount: (r) => num(r.amount),
+    status: (r) => r.status,
+  },
+  {
+    module: 'tasks',
+    title: ['কাজ / কেস', 'Tasks / Cases'],
+    ref: (r) => r.title,
+    date: (r) => r.dueDate,
+    detail: (r) => joined(r.taskType, `${tr('পরিশোধ', 'Paid')} ${money(r.paid)}`, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
+    amount: (r) => num(r.fee),
+    status: (r) => r.status,
+  },
+  {
+    module: 'docs',
+    title: ['ডকুমেন্ট', 'Documents'],
+    ref: (r) => r.title,
+    date: (r) => plain(r.createdAt).slice(0, 10),
+    detail: (r) => joined(r.type, r.fileName),
+    amount: () => null,
+    status: () => '',
+  },
+  {
+    module: 'accounts',
+    title: ['আয়-ব্যয়', 'Accounts'],
+    ref: (r) => r.head,
+    date: (r) => r.date,
+    detail: (r) => joined(r.party, r.method, r.reference),
+    amount: (r) => num(r.amount),
+    status: (r) => r.type,
+  },
+];
+
+const titleOf = (g) => tr(...g.title);
+
+function clientOf(id) {
+  return state.db.clients.find((c) => c.id === id);
+}
+
+// The button that opens a record where it lives: its detail view, or the stored file.
+function openButton(module, r, label) {
+  const text = esc(plain(label).trim() || '—');
+  if (module === 'docs') return `<button class="link-btn" data-open-doc="${esc(r.id)}">${text}</button>`;
+  return `<button class="link-btn" data-view="${esc(module)}" data-id="${esc(r.id)}">${text}</button>`;
+}
+
+function groupTable(g, rows) {
+  if (!rows.length) return `<p class="muted ledger-none">${esc(tr('কোনো তথ্য নেই', 'Nothing recorded'))}</p>`;
+  const body = rows
+    .map((r) => {
+      const value = g.amount(r);
+      const receipt = g.module === 'accounts' && r.type === INCOME ?
+        ` <button class="small ghost" data-receipt="${esc(r.id)}">${esc(tr('রসিদ', 'Receipt'))}</button>` : '';
+      return `<tr><td>${openButton(g.module, r, g.ref(r))}${receipt}</td><td>${dateHtml(g.date(r))}</td>` +
+        `<td>${esc(g.detail(r)) || '—'}</td><td class="num">${value === null ? '—' : esc(money(value))}</td>` +
+        `<td>${esc(g.status(r)) || '—'}</td></tr>`;
+    })
+    .join('');
+  const head = [tr('রেফারেন্স', 'Reference'), tr('তারিখ', 'Date'), tr('বিবরণ', 'Details'), tr('পরিমাণ', 'Amount'),
+    tr('অবস্থা', 'Status')].map((h) => `<th>${esc(h)}</th>`).join('');
+  return `<table class="table ledger-table"><thead><tr>${head}</tr></thead><tbody>${body}</tbody></table>`;
+}
+
+// Label and figure of each total, in the order shown and exported.
+function totalRows(t) {
+  return [
+    [tr('দলিল', 'Deeds'), String(t.deeds), t.deeds],
+    [tr('দলিলের মোট খরচ', 'Total cost of deeds'), money(t.deedCost), t.deedCost],
+    [tr('কাজের ফি', 'Task fees'), money(t.taskFee), t.taskFee],
+    [tr('পরিশোধ', 'Paid'), money(t.taskPaid), t.taskPaid],
+    [tr('বকেয়া', 'Due'), money(t.taskDue), t.taskDue],
+    [tr('গ্রাহকের কাছ থেকে আয়', 'Income from the client'), money(t.income), t.income],
+    [tr('গ্রাহকের জন্য ব্যয়', 'Expense for the client'), money(t.expense), t.expense],
+    [tr('খাজনা বকেয়া', 'Land tax due'), money(t.taxDue), t.taxDue],
+  ];
+}
+
+function ledgerOf(client) {
+  const links = linkedRecords(state.db, client);
+  return { links, totals: ledgerTotals(links, INCOME, EXPENSE) };
+}
+
+function ledger() {
+  const client = clientOf(state.ledgerClient);
+  if (!client) {
+    $('#content').innerHTML = '<div class="toolbar"><button class="ghost" data-ledger-back>← ' +
+      `${esc(tr('গ্রাহক তালিকা', 'Client list'))}</button></div>` +
+      `<div class="panel empty">${esc(tr('গ্রাহক পাওয়া যায়নি', 'Client not found'))}</div>`;
+    return;
+  }
+  const { links, totals } = ledgerOf(client);
+  const cards = totalRows(totals)
+    .map(([label, shown]) => `<div class="card"><b>${esc(shown)}</b><span>${esc(label)}</span></div>`)
+    .join('');
+  const groups = GROUPS.map((g) => {
+    const rows = links[g.module];
+    return `<section class="panel ledger-group" data-group="${g.module}">` +
+      `<h3>${esc(titleOf(g))} <span class="count-pill">${rows.length}</span></h3>${groupTable(g, rows)}</section>`;
+  }).join('');
+  const office = state.db.settings.businessName;
+  $('#content').innerHTML =
+    '<div class="toolbar">' +
+    `<button class="ghost" data-ledger-back>← ${esc(tr('গ্রাহক তালিকা', 'Client list'))}</button>` +
+    '<div class="grow"></div>' +
+    `<button class="ghost" data-ledger-csv>${esc(tr('CSV এক্সপোর্ট', 'Export CSV'))}</button>` +
+    `<button data-ledger-print>${esc(tr('প্রিন্ট', 'Print'))}</button></div>` +
+    '<div class="ledger">' +
+    '<div class="panel ledger-head">' +
+    `<div><small class="muted">${esc(office)}</small><h2>${esc(tr('গ্রাহকের সব তথ্য', 'Client ledger'))}: ` +
+    `${openButton('clients', client, client.name)}</h2>` +
+    `<p class="muted">${esc(joined(client.clientCode, client.mobile, client.address))}</p></div></div>` +
+    `<div class="cards ledger-totals">${cards}</div>${groups}</div>`;
+}
+
+function exportName(client) {
+  const tag = plain(client.clientCode || client.id).replace(/[^A-Za-z0-9_-]+/g, '');
+  return 'Zarto-ledger' + (tag ? '-' + tag : '');
+}
+
+// The whole ledger as one table: a row per record, then the totals.
+async function exportLedger() {
+  const client = clientOf(state.ledgerClient);
+  if (!client) return;
+  const { links, totals } = ledgerOf(client);
+  const rows = [];
+  for (const g of GROUPS) {
+    for (const r of links[g.module]) {
+      const value = g.amount(r);
+      rows.push({ group: titleOf(g), ref: g.ref(r), date: g.date(r), detail: g.detail(r),
+        amount: value === null ? '' : String(value), status: g.status(r) });
+    }
+  }
+  for (const [label, , value] of totalRows(totals)) {
+    rows.push({ group: tr('মোট', 'Total'), ref: label, amount: String(value) });
+  }
+  const columns = [['group', 'গ্রুপ', 'Group'], ['ref', 'রেফারেন্স', 'Reference'], ['date', 'তারিখ', 'Date'],
+    ['detail', 'বিবরণ', 'Details'], ['amount', 'পরিমাণ', 'Amount'], ['status', 'অবস্থা', 'Status']]
+    .map(([key, bn, en]) => ({ key, label: tr(bn, en) }));
+  const reply = await api.exportCsv({ name: exportName(client), columns, rows });
+  if (reply && reply.ok) toast(tr('CSV সংরক্ষণ হয়েছে', 'CSV saved'));
+}
+
+export function openLedger(id) {
+  state.ledgerClient = id;
+  goTo('ledger');
+}
+
+export const page = {
+  key: 'ledger',
+  render: ledger,
+  actions: {
+    ledger: (d) => openLedger(d.ledger),
+    ledgerBack: () => goTo('clients'),
+    ledgerPrint: () => window.print(),
+    ledgerCsv: () => exportLedger(),
+  },
+};
