@@ -1,5 +1,6 @@
 // The client's entry: registers the pages, routes the content area's buttons, wires the
 // header and the sign-in form, and starts the app with the stored document.
+import { prepare } from './docjson.js';
 import { page as calculator } from './pages/calculator.js';
 import { page as dashboard } from './pages/dashboard.js';
 import { page as documents } from './pages/documents.js';
@@ -85,6 +86,7 @@ async function start() {
   state.meta = await api.getMeta();
   state.db = await api.load();
   state.lang = (state.db.settings && state.db.settings.language) || 'bn';
+  prepare(state.db).catch(showFailure);
   applyTheme();
   fillToday();
   showLangButton();

@@ -65,12 +65,16 @@
     return res.json();
   }
 
-  function postJsonBody(url, value) {
+  function postJsonText(url, body) {
     return fetch(url, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(value),
+      body,
     }).then(failOnStatus);
+  }
+
+  function postJsonBody(url, value) {
+    return postJsonText(url, JSON.stringify(value));
   }
 
   function download(content, fileName, type) {
@@ -254,9 +258,11 @@ function loadBrowserDoc() {
     },
 
     // A save the host refuses is a failure, never a silent loss of the user's change.
-    async save(d) {
+    // `encode`, when given, makes the body from the normalized document (a string or a
+    // Blob holding exactly its compact JSON), so the caller can keep its own cache of it.
+    async save(d, encode) {
       const doc = normalize(d);
-      if (isDesktop) await postJsonBody('/api/state', doc);
+      if (isDesktop) await postJsonText('/api/state', encode ? await encode(doc) : JSON.stringify(doc));
       else storeBrowserDoc(doc);
       return { ok: true };
     },

@@ -4,6 +4,8 @@ import {
   $, api, dateFmt, displayName, esc, hasText, isRecord, listCell, money, nowIso, num, persist, recordsOf, render, run,
   sameText, searchKey, state, toast, uid,
 } from './shell.js';
+import { searchText } from './docjson.js';
+import { windowedTable } from './listview.js';
 import { detailExtras, detailNote, rowButtons, viewButtons, wireForm, wireView } from './office/record-addons.js';
 import { defs, MONEY_FIELDS } from './schema.js';
 
@@ -29,9 +31,10 @@ function fmtCell(v, fmt, key) {
 }
 
 // A record is listed when its JSON text holds the query, so field names, ids and
-// timestamps take part in the search as well as the values.
+// timestamps take part in the search as well as the values. The text is made once per
+// change of the record, not per keystroke.
 function matchesQuery(record, query) {
-  return !query || searchKey(JSON.stringify(record)).includes(query);
+  return !query || searchText(record).includes(query);
 }
 
 // Draws the list page of record module `name`.
@@ -45,33 +48,39 @@ export function crud(name) {
     `<span class="count-pill">মোট ${rows.length}</span>` +
     `<button class="ghost" data-export="${esc(name)}">CSV এক্সপোর্ট</button>` +
     '</div><div id="tableHost"></div>';
+  const host = $('#tableHost');
+  const head = def.cols.map((c) => `<th>${esc(c.label)}</th>`).join('') + '<th>অ্যাকশন</th>';
+  let table = null;
+  // Typing on narrows the last matches: a text that holds the longer query holds the shorter.
+  let last = { query: '', shown: rows };
   const draw = () => {
     const query = searchKey($('#q').value.trim());
-    const shown = rows.filter((r) => matchesQuery(r, query));
-    $('#tableHost').innerHTML = shown.length ? recordTable(name, def, shown) :
-      '<div class="panel empty">কোনো তথ্য পাওয়া যায়নি</div>';
+    const from = query.includes(last.query) ? last.shown : rows;
+    const shown = query ? from.filter((r) => matchesQuery(r, query)) : rows;
+    last = { query, shown };
+    if (!shown.length) {
+      table = null;
+      host.innerHTML = '<div class="panel empty">কোনো তথ্য পাওয়া যায়নি</div>';
+      return;
+    }
+    if (!table) table = windowedTable(host, head, (r) => recordRow(name, def, r));
+    table.setRows(shown);
   };
   $('#q').addEventListener('input', () => run(draw));
   draw();
 }
 
-function recordTable(name, def, rows) {
-  const head = def.cols.map((c) => `<th>${esc(c.label)}</th>`).join('') + '<th>অ্যাকশন</th>';
-  const body = rows
-    .map((r) => {
-      const cells = def.cols
-        .map((c) => listCell(cellText(r[c.key], c.fmt, c.key), fmtCell(r[c.key], c.fmt, c.key)))
-        .join('');
-      const ref = `="${esc(name)}" data-id="${esc(r.id)}"`;
-      return `<tr>${cells}<td><div class="actions-cell">` +
-        `<button class="small ghost" data-view${ref}>দেখুন</button>` +
-        `<button class="small" data-edit${ref}>এডিট</button>` +
-        `<button class="small danger" data-delete${ref}>মুছুন</button>` +
-        rowButtons(name, r) +
-        '</div></td></tr>';
-    })
+function recordRow(name, def, r) {
+  const cells = def.cols
+    .map((c) => listCell(cellText(r[c.key], c.fmt, c.key), fmtCell(r[c.key], c.fmt, c.key)))
     .join('');
-  return `<div class="table-wrap"><table class="table"><thead><tr>${head}</tr></thead><tbody>${body}</tbody></table></div>`;
+  const ref = `="${esc(name)}" data-id="${esc(r.id)}"`;
+  return `<tr>${cells}<td><div class="actions-cell">` +
+    `<button class="small ghost" data-view${ref}>দেখুন</button>` +
+    `<button class="small" data-edit${ref}>এডিট</button>` +
+    `<button class="small danger" data-delete${ref}>মুছুন</button>` +
+    rowButtons(name, r) +
+    '</div></td></tr>';
 }
 
 function fieldHtml(field, row) {

@@ -1,6 +1,9 @@
 // The global search over every record module and the documents.
-import { displayName, esc, recordsOf, searchKey } from './shell.js';
+import { searchText } from './docjson.js';
 import { defs } from './schema.js';
+import { displayName, esc, recordsOf, searchKey } from './shell.js';
+
+const MAX_HITS = 50; // the search stops looking once it has this many
 
 export function globalSearch() {
   const modal = document.createElement('div');
@@ -21,9 +24,11 @@ export function globalSearch() {
     const sources = Object.values(defs).map((def) => ({ title: def.title, rows: recordsOf(def.key) }));
     sources.push({ title: 'ডকুমেন্ট', rows: recordsOf('documents') });
     const hits = [];
-    for (const source of sources) {
+    search: for (const source of sources) {
       for (const r of source.rows) {
-        if (hits.length < 50 && searchKey(JSON.stringify(r)).includes(q)) hits.push({ title: source.title, r });
+        if (!searchText(r).includes(q)) continue;
+        hits.push({ title: source.title, r });
+        if (hits.length === MAX_HITS) break search;
       }
     }
     if (!hits.length) {

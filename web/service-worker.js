@@ -3,7 +3,8 @@ const CACHE_NAME = 'zarto-kelpin-v5';
 const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmanifest',
   'icon-192.png', 'icon-512.png', 'favicon.ico',
   // The client's modules: app.js and everything it imports.
-  'app.js', 'shell.js', 'schema.js', 'records.js', 'office.js', 'search.js', 'signin.js',
+  'app.js', 'shell.js', 'docjson.js', 'schema.js', 'records.js', 'listview.js', 'office.js', 'search.js',
+  'signin.js',
   'pages/dashboard.js', 'pages/documents.js', 'pages/calculator.js', 'pages/reports.js', 'pages/settings.js',
   'pages/ledger.js',
   // The office tools and the plain helpers they build on.

@@ -3,6 +3,8 @@
 import { formatBengaliDate } from './lib/bengali-calendar.js';
 import { showsBengaliDate } from './office/options.js';
 
+import { documentBlob, recordIdChanged } from './docjson.js';
+
 export const api = window.zartoAPI;
 
 // Shared mutable state. Pages read and change it in place through this one object.
@@ -110,13 +112,31 @@ export function recordsOf(key) {
   return Array.isArray(list) ? list.filter(isRecord) : [];
 }
 
+// Formatters are costly to make and lists use them for every cell: one per language.
+const formatters = new Map(); // lang -> { money, date }
+
+function formattersFor(lang) {
+  let f = formatters.get(lang);
+  if (!f) {
+    f = {
+      money: new Intl.NumberFormat(lang === 'bn' ? 'bn-BD' : 'en-US', { maximumFractionDigits: 2 }),
+      date: new Intl.DateTimeFormat(lang === 'bn' ? 'bn-BD' : 'en-GB'),
+    };
+    formatters.set(lang, f);
+  }
+  return f;
+}
+
 export function money(v) {
-  return '৳ ' + num(v).toLocaleString(state.lang === 'bn' ? 'bn-BD' : 'en-US', { maximumFractionDigits: 2 });
+  return '৳ ' + formattersFor(state.lang).money.format(num(v));
 }
 
 export function dateFmt(v) {
   if (!v) return '';
-  return new Date(String(v) + 'T00:00:00').toLocaleDateString(state.lang === 'bn' ? 'bn-BD' : 'en-GB');
+  const date = new Date(String(v) + 'T00:00:00');
+  // The text toLocaleDateString gives for a date it cannot read.
+  if (Number.isNaN(date.getTime())) return 'Invalid Date';
+  return formattersFor(state.lang).date.format(date);
 }
 
 export function toast(msg, bad) {
@@ -180,7 +200,7 @@ async function startSave() {
   saves.next = null;
   saves.running = waiting.promise;
   try {
-    await api.save(state.db);
+    await api.save(state.db, documentBlob);
     waiting.resolve();
   } catch (err) {
     waiting.reject(err);
@@ -203,9 +223,12 @@ export async function savesSettled() {
   while (saves.running) await saves.running.catch(() => {});
 }
 
+// Saves the document after a change. `id` names the record that changed, whose cached
+// JSON is made again; a change in place to any other record must call recordChanged first.
 export async function persist(action, module, label, id) {
   if (editsHeld) throw new Error('পুরো ডেটা প্রতিস্থাপন চলছে; শেষ হলে আবার চেষ্টা করুন');
   if (action) addAudit(action, module, label, id);
+  recordIdChanged(state.db, id);
   await saveDocument();
 }
 

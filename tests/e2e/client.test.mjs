@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, relative } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { isWindows, removeHome, repoRoot, startHost, waitFor } from '../http/harness.mjs';
 import { evaluateLiteral, findSeedLiteral } from '../../tools/sync_seed.mjs';
@@ -633,9 +633,12 @@ describe('browser mode (?web=1)', () => {
       const cache = await caches.open('zarto-kelpin-v5');
       return (await cache.keys()).map((r) => new URL(r.url).pathname).sort();
     });
-    for (const asset of ['/', '/app.js', '/bridge.js', '/styles.css', '/manifest.webmanifest', '/icon-192.png']) {
-      assert.ok(cached.includes(asset), asset);
-    }
+    // Every file of the client, in its subfolders too, except the worker itself.
+    const files = readdirSync(`${repoRoot}/web`, { recursive: true, withFileTypes: true })
+      .filter((e) => e.isFile() && e.name !== 'service-worker.js')
+      .map((e) => '/' + relative(`${repoRoot}/web`, join(e.parentPath, e.name)));
+    assert.ok(files.includes('/pages/dashboard.js'));
+    for (const asset of ['/', ...files]) assert.ok(cached.includes(asset), asset);
     await context.setOffline(true);
     try {
       await page.reload();

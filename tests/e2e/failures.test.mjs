@@ -122,7 +122,7 @@ describe('saves that fail', () => {
       const reply = page.waitForResponse((r) => r.url().endsWith('/api/state') && r.request().method() === 'POST');
       await addTax(page);
       assert.equal((await reply).status(), 500);
-      await failureShown(page, /^ব্যর্থ হয়েছে: /);
+      await failureShown(page, /^ব্যর্থ হয়েছে: /);
       assert.ok(await page.isVisible('#recordForm'), 'the form stays open with what was typed');
       putBack();
       assert.deepEqual(await stored(), before, 'no file left behind, the data file as it was');

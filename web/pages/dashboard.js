@@ -1,8 +1,8 @@
 // The dashboard: the office's figures, the income of the last seven days, quick actions
 // and the latest activity.
-import { $, $$, dateFmt, esc, goTo, money, num, pageLocale, recordsOf, state } from '../shell.js';
+import { $, $$, dateFmt, esc, goTo, money, num, pageLocale, recordsOf, sameText, state } from '../shell.js';
 import { duePanel } from '../office/due.js';
-import { card, EXPENSE, INCOME, isActiveTask, ofType, orDash, quick, sumOf } from '../office.js';
+import { card, EXPENSE, INCOME, isActiveTask, orDash, quick } from '../office.js';
 
 // The chart's days: "now" moved back k days on the local calendar, written as a UTC date,
 // because income records are matched by the date text alone.
@@ -16,17 +16,34 @@ function chartDays(now) {
   return days;
 }
 
-function incomeBars() {
-  const days = chartDays(new Date());
-  const isIncome = ofType(INCOME);
-  const accounts = recordsOf('incomeExpense');
-  const incomes = days.map((day) => sumOf(accounts, 'amount', (r) => isIncome(r) && r.date === day));
+// Every figure of the page from one pass over each collection it sums.
+function officeFigures(days) {
+  const dayIndex = new Map(days.map((day, i) => [day, i]));
+  const f = { income: 0, expense: 0, dayIncome: days.map(() => 0), activeTasks: 0, taskDue: 0, taxDue: 0 };
+  for (const r of recordsOf('incomeExpense')) {
+    if (sameText(r.type, INCOME)) {
+      const amount = num(r.amount);
+      f.income += amount;
+      const i = dayIndex.get(r.date);
+      if (i !== undefined) f.dayIncome[i] += amount;
+    } else if (sameText(r.type, EXPENSE)) f.expense += num(r.amount);
+  }
+  for (const t of recordsOf('tasks')) {
+    if (isActiveTask(t)) f.activeTasks++;
+    f.taskDue += num(t.due);
+  }
+  for (const r of recordsOf('taxes')) f.taxDue += num(r.due);
+  return f;
+}
+
+function incomeBars(days, incomes) {
   // At least 1, so that small incomes are not blown up to a full bar.
   const scale = Math.max(1, ...incomes);
+  const weekday = new Intl.DateTimeFormat(pageLocale(), { weekday: 'short' });
   return days.map((day, i) => ({
     income: incomes[i],
     height: Math.max(3, Math.round((incomes[i] / scale) * 100)),
-    weekday: new Date(day + 'T00:00:00').toLocaleDateString(pageLocale(), { weekday: 'short' }),
+    weekday: weekday.format(new Date(day + 'T00:00:00')),
   }));
 }
 
@@ -91,7 +108,10 @@ function activityTable() {
 }
 
 function dash() {
-  const bars = incomeBars()
+  const db = state.db;
+  const days = chartDays(new Date());
+  const f = officeFigures(days);
+  const bars = incomeBars(days, f.dayIncome)
     .map(
       (b) =>
         `<div class="bar-day" title="${esc(money(b.income))}"><div class="bar-track">` +
@@ -105,12 +125,12 @@ function dash() {
     card(recordsOf('clients').length, 'মোট গ্রাহক') +
     card(recordsOf('lands').length, 'জমির রেকর্ড') +
     card(recordsOf('deeds').length, 'মোট দলিল') +
-    card(recordsOf('tasks').filter(isActiveTask).length, 'চলমান কাজ') +
+    card(f.activeTasks, 'চলমান কাজ') +
     '</div><div class="cards finance-stats">' +
-    card(money(sumOf(recordsOf('incomeExpense'), 'amount', ofType(INCOME))), 'মোট আয়') +
-    card(money(sumOf(recordsOf('incomeExpense'), 'amount', ofType(EXPENSE))), 'মোট ব্যয়') +
-    card(money(sumOf(recordsOf('tasks'), 'due')), 'গ্রাহক বকেয়া') +
-    card(money(sumOf(recordsOf('taxes'), 'due')), 'ভূমি কর বকেয়া') +
+    card(money(f.income), 'মোট আয়') +
+    card(money(f.expense), 'মোট ব্যয়') +
+    card(money(f.taskDue), 'গ্রাহক বকেয়া') +
+    card(money(f.taxDue), 'ভূমি কর বকেয়া') +
     '</div><div class="grid2 dashboard-middle"><div class="panel">' +
     '<div class="performance-head"><div><h3>৭ দিনের আয়</h3><span class="muted">Daily office performance</span></div>' +
     `<span class="live-pill">LIVE</span></div><div class="bar-chart">${bars}</div></div>` +

@@ -3,32 +3,18 @@ import {
   $, api, dateFmt, esc, isRecord, listCell, markBusy, nowIso, persist, recordsOf, render, run, runBusy, searchKey, state,
   toast, uid,
 } from '../shell.js';
+import { searchText } from '../docjson.js';
+import { windowedTable } from '../listview.js';
 import { orDash } from '../office.js';
 
-function docRows(list) {
-  if (!list.length) return '<div class="panel empty">কোনো ডকুমেন্ট নেই</div>';
-  const rows = list
-    .map(
-      (d) =>
-        `<tr>${listCell(d.title)}${listCell(d.client, orDash(d.client))}${listCell(d.type, orDash(d.type))}` +
-        listCell(d.fileName, orDash(d.fileName)) +
-        `<td>${esc(dateFmt(String(d.createdAt || '').slice(0, 10)))}</td>` +
-        `<td><div class="actions-cell"><button class="small ghost" data-open-doc="${esc(d.id)}">খুলুন</button>` +
-        `<button class="small danger" data-delete-doc="${esc(d.id)}">মুছুন</button></div></td></tr>`
-    )
-    .join('');
-  return (
-    '<div class="table-wrap"><table class="table"><thead><tr><th>নাম</th><th>গ্রাহক</th><th>ধরন</th><th>ফাইল</th>' +
-    `<th>তারিখ</th><th>অ্যাকশন</th></tr></thead><tbody>${rows}</tbody></table></div>`
-  );
-}
+const DOC_HEAD = '<th>নাম</th><th>গ্রাহক</th><th>ধরন</th><th>ফাইল</th><th>তারিখ</th><th>অ্যাকশন</th>';
 
-function drawDocs() {
-  // Not trimmed: a lone blank is a real query (the entries whose JSON text holds a blank).
-  const q = searchKey($('#q').value);
-  const all = recordsOf('documents');
-  const list = q ? all.filter((d) => searchKey(JSON.stringify(d)).includes(q)) : all;
-  $('#docsHost').innerHTML = docRows(list);
+function docRow(d) {
+  return `<tr>${listCell(d.title)}${listCell(d.client, orDash(d.client))}${listCell(d.type, orDash(d.type))}` +
+    listCell(d.fileName, orDash(d.fileName)) +
+    `<td>${esc(dateFmt(String(d.createdAt || '').slice(0, 10)))}</td>` +
+    `<td><div class="actions-cell"><button class="small ghost" data-open-doc="${esc(d.id)}">খুলুন</button>` +
+    `<button class="small danger" data-delete-doc="${esc(d.id)}">মুছুন</button></div></td></tr>`;
 }
 
 function docs() {
@@ -36,8 +22,23 @@ function docs() {
     '<div class="toolbar"><button data-add-doc data-busy="upload">＋ ডকুমেন্ট যোগ করুন</button>' +
     '<div class="grow"><input id="q" placeholder="ডকুমেন্ট খুঁজুন..."></div>' +
     `<span class="count-pill">মোট ${recordsOf('documents').length}</span></div><div id="docsHost"></div>`;
-  $('#q').addEventListener('input', () => run(drawDocs));
-  drawDocs();
+  const host = $('#docsHost');
+  let table = null;
+  const draw = () => {
+    // Not trimmed: a lone blank is a real query (the entries whose JSON text holds a blank).
+    const q = searchKey($('#q').value);
+    const all = recordsOf('documents');
+    const list = q ? all.filter((d) => searchText(d).includes(q)) : all;
+    if (!list.length) {
+      table = null;
+      host.innerHTML = '<div class="panel empty">কোনো ডকুমেন্ট নেই</div>';
+      return;
+    }
+    if (!table) table = windowedTable(host, DOC_HEAD, docRow);
+    table.setRows(list);
+  };
+  $('#q').addEventListener('input', () => run(draw));
+  draw();
   markBusy($('#content'));
 }
 

@@ -1,0 +1,267 @@
+// The client with an office's worth of records: Debian's chromium against the real program,
+// whose data file holds a generated document (every field of every record filled) before
+// it starts. Each figure is the median of several runs, printed with its target; the save
+// is set beside its floor, the same bytes posted by the page with nothing else to do.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { folders, makeHome, removeHome, repoRoot, startHost } from '../tests/http/harness.mjs';
+import { makeOfficeDoc, writeDataFile } from '../tests/e2e/bigdoc.mjs';
+import { launchBrowser } from '../tests/e2e/helpers.mjs';
+
+const RUNS = 5;
+// Records per collection: an office after many years, and a small one. ZK_BENCH_COUNTS
+// (such as "2000") measures other sizes.
+const COUNTS = (process.env.ZK_BENCH_COUNTS ?? '10000,1000').split(',').map(Number);
+const MiB = 1 << 20;
+const LISTS = ['clients', 'lands', 'records', 'deeds', 'mutations', 'taxes', 'tasks', 'docs', 'accounts'];
+const ACCOUNT = { name: 'পরীক্ষক', mobile: '01711000000', password: 'pass1234' };
+
+// The host refuses a posted document above its cap; read it where it is defined.
+const DOCUMENT_CAP = Number(
+  readFileSync(join(repoRoot, 'host/state_store.hpp'), 'utf8')
+    .match(/kMaxDocumentBytes = ([\d']+)/)[1]
+    .replaceAll("'", ''),
+);
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const fmt = (ms) => (ms >= 100 ? ms.toFixed(0) : ms.toFixed(1));
+
+function print(what, ms, target) {
+  const verdict = target === undefined ? '' : `  (target <= ${target} ms) ${ms <= target ? 'ok' : 'MISSED'}`;
+  console.log(`   ${what.padEnd(48)} ${fmt(ms).padStart(7)} ms${verdict}`);
+}
+
+// In the page: the time from the next input event (keydown, click, input) until `done`
+// holds after a change of the page and a frame has been drawn; how long the page's thread
+// spent in the handlers of that event; and the longest task seen meanwhile.
+function instrument() {
+  window.__longTasks = [];
+  new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries())).observe({ type: 'longtask' });
+  let handlerStart = 0;
+  window.__handlerMs = 0;
+  for (const type of ['keydown', 'input', 'click']) {
+    window.addEventListener(type, () => (handlerStart = performance.now()), true);
+    window.addEventListener(type, () => (window.__handlerMs += performance.now() - handlerStart), false);
+  }
+  window.__arm = (doneSource, root) => {
+    const done = new Function(`return (${doneSource})`)();
+    window.__handlerMs = 0;
+    window.__pending = new Promise((resolve) => {
+      let t0 = null;
+      const start = (e) => {
+        if (t0 === null) t0 = e.timeStamp;
+      };
+      const types = ['keydown', 'input', 'click'];
+      for (const t of types) window.addEventListener(t, start, true);
+      const observer = new MutationObserver(() => {
+        if (t0 === null || !done()) return;
+        observer.disconnect();
+        for (const t of types) window.removeEventListener(t, start, true);
+        requestAnimationFrame(() =>
+          setTimeout(() => {
+            const end = performance.now();
+            const longest = Math.max(0, ...window.__longTasks.filter((l) => l.startTime + l.duration >= t0)
+              .map((l) => l.duration));
+            resolve({ total: end - t0, thread: window.__handlerMs, longest });
+          }, 0),
+        );
+      });
+      observer.observe(document.querySelector(root), { childList: true, subtree: true, characterData: true });
+    });
+  };
+}
+
+// Runs `action` with the page armed to time it until `done` holds after a change inside
+// `root` (the whole page by default).
+async function timed(page, done, action, root = 'body') {
+  await page.evaluate(([d, r]) => window.__arm(d, r), [done.toString(), root]);
+  await action();
+  return page.evaluate(() => window.__pending);
+}
+
+async function signInFigure(page) {
+  const times = [];
+  for (let i = 0; i < RUNS; i++) {
+    await page.evaluate(() => sessionStorage.clear());
+    await page.reload();
+    await page.waitForFunction(() => document.querySelector('#loginMobile').value !== '');
+    await page.fill('#loginPassword', ACCOUNT.password);
+    const r = await timed(page, () => document.querySelector('#content .dashboard-heading'), () =>
+      page.click('#loginBtn'));
+    times.push(r.total);
+  }
+  return median(times);
+}
+
+async function openListFigures(page) {
+  const figures = {};
+  for (const key of LISTS) {
+    const times = [];
+    for (let i = 0; i < RUNS; i++) {
+      await page.click('#nav [data-nav="dashboard"]');
+      const r = await timed(page, () => document.querySelector('#tableHost tbody tr, #docsHost tbody tr'), () =>
+        page.click(`#nav [data-nav="${key}"]`));
+      times.push(r.total);
+    }
+    figures[key] = median(times);
+  }
+  return figures;
+}
+
+// Every keystroke of `text` typed into `selector`, timed to the change of `root`'s contents.
+async function keystrokes(page, selector, root, text) {
+  const totals = [];
+  const threads = [];
+  for (let i = 0; i < RUNS; i++) {
+    await page.fill(selector, '');
+    for (const ch of text) {
+      const r = await timed(page, () => true, () => page.type(selector, ch), root);
+      totals.push(r.total);
+      threads.push(r.thread);
+    }
+  }
+  return { total: median(totals), thread: median(threads) };
+}
+
+async function saveFigure(page) {
+  const totals = [];
+  let longest = 0;
+  await page.click('#nav [data-nav="accounts"]');
+  for (let i = 0; i < RUNS; i++) {
+    await page.click('#tableHost tbody tr:nth-child(3) [data-edit]');
+    await page.fill('#recordForm [name="amount"]', String(1000 + i));
+    const r = await timed(
+      page,
+      () => [...document.querySelectorAll('#toast .toast-item')].some((t) => t.textContent === 'তথ্য সংরক্ষণ হয়েছে'),
+      () => page.click('#recordForm button[type="submit"]'),
+    );
+    totals.push(r.total);
+    longest = Math.max(longest, r.longest);
+    await page.evaluate(() => document.querySelectorAll('#toast .toast-item').forEach((t) => t.remove()));
+  }
+  // The floor: the same bytes, already made, posted from the page.
+  const floors = [];
+  for (let i = 0; i < RUNS; i++) {
+    floors.push(await page.evaluate(async () => {
+      const { state } = await import('./shell.js');
+      const body = new Blob([JSON.stringify(state.db)]);
+      const t0 = performance.now();
+      const res = await fetch('/api/state', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body });
+      if (!res.ok) throw new Error('floor save answered ' + res.status);
+      return performance.now() - t0;
+    }));
+  }
+  return { total: median(totals), longest, floor: median(floors) };
+}
+
+async function heapMiB(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('HeapProfiler.collectGarbage');
+  const { usedSize } = await cdp.send('Runtime.getHeapUsage');
+  await cdp.detach();
+  return usedSize / MiB;
+}
+
+// Starts the program on a document of `count` records per collection and opens the client.
+async function openOffice(browser, count) {
+  const home = await makeHome();
+  const bytes = writeDataFile(folders(home).dataFile, makeOfficeDoc({ count }));
+  const host = await startHost({ home });
+  const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
+  await context.addInitScript(instrument);
+  const page = await context.newPage();
+  // A large document takes its time to load on a busy machine.
+  page.setDefaultTimeout(300000);
+  page.on('dialog', (d) => d.accept());
+  await page.goto(host.url);
+  await page.click('#registerTab');
+  await page.fill('#registerName', ACCOUNT.name);
+  await page.fill('#registerMobile', ACCOUNT.mobile);
+  await page.fill('#registerPassword', ACCOUNT.password);
+  await page.fill('#registerConfirm', ACCOUNT.password);
+  await page.click('#registerBtn');
+  await page.waitForFunction(() => localStorage.getItem('zarto_kelpin_account_v4') !== null);
+  const close = async () => {
+    await context.close();
+    await host.stop().catch(() => host.kill());
+    await removeHome(home);
+  };
+  return { page, bytes, close };
+}
+
+async function measure(browser, count) {
+  const { page, bytes, close } = await openOffice(browser, count);
+  try {
+    console.log(`\n   ${count} records per collection, a ${(bytes / MiB).toFixed(1)} MiB document`);
+    print('sign-in to dashboard drawn', await signInFigure(page), 400);
+    // What follows is timed once the client has made its search texts and save chunks,
+    // which it does in slices after start.
+    print('page opened to the preparation done', await page.evaluate(async () => {
+      await (await import('./docjson.js')).prepared();
+      return performance.now(); // since the page was opened
+    }));
+    const lists = await openListFigures(page);
+    for (const key of LISTS) print(`open the ${key} list`, lists[key], 150);
+    for (const key of ['accounts', 'clients']) {
+      await page.click(`#nav [data-nav="${key}"]`);
+      const k = await keystrokes(page, '#q', '#tableHost', 'রহিম 12');
+      print(`keystroke in the ${key} filter to table updated`, k.total, 100);
+      print(`   of it on the page's thread`, k.thread, 50);
+    }
+    await page.fill('#q', '');
+    await page.click('#globalSearchBtn');
+    const g = await keystrokes(page, '#gq', '#gresults', 'রহিম 12');
+    print('keystroke in the global search to results shown', g.total, 100);
+    await page.click('.modal [data-close]');
+    console.log(`   ${'JS heap after visiting every list'.padEnd(48)} ${(await heapMiB(page)).toFixed(0).padStart(7)} MiB`);
+    if (bytes > DOCUMENT_CAP) {
+      console.log(`   the save is not measured here: the host takes documents up to ` +
+        `${(DOCUMENT_CAP / MiB).toFixed(0)} MiB`);
+      return { saved: false, bytes };
+    }
+    const s = await saveFigure(page);
+    print('edit one record to save answered', s.total, 600);
+    print('   longest task meanwhile', s.longest, 100);
+    print('   floor: the same bytes posted by the page', s.floor);
+    console.log(`   save / floor ratio ${(s.total / s.floor).toFixed(2)}`);
+    return { saved: true, bytes };
+  } finally {
+    await close();
+  }
+}
+
+// The save alone, at the largest count whose document the host's cap admits.
+async function measureSaveUnderCap(browser, count, bytes) {
+  const fitting = Math.floor((count * DOCUMENT_CAP * 0.95) / bytes / 500) * 500;
+  const office = await openOffice(browser, fitting);
+  try {
+    const { page } = office;
+    await page.evaluate(() => sessionStorage.clear());
+    await page.reload();
+    await page.waitForFunction(() => document.querySelector('#loginMobile').value !== '');
+    await page.fill('#loginPassword', ACCOUNT.password);
+    await page.click('#loginBtn');
+    await page.waitForSelector('#content .dashboard-heading');
+    await page.evaluate(async () => (await import('./docjson.js')).prepared());
+    const s = await saveFigure(page);
+    console.log(`\n   the save at ${fitting} records per collection, a ${(office.bytes / MiB).toFixed(1)} MiB document`);
+    print('edit one record to save answered', s.total, 600);
+    print('   longest task meanwhile', s.longest, 100);
+    print('   floor: the same bytes posted by the page', s.floor);
+    console.log(`   save / floor ratio ${(s.total / s.floor).toFixed(2)}`);
+  } finally {
+    await office.close();
+  }
+}
+
+export default async function bench() {
+  const browser = await launchBrowser();
+  try {
+    for (const count of COUNTS) {
+      const { saved, bytes } = await measure(browser, count);
+      if (!saved) await measureSaveUnderCap(browser, count, bytes);
+    }
+  } finally {
+    await browser.close();
+  }
+}

@@ -1,0 +1,261 @@
+// The client with a large document: what a save posts, and a record list of 10,000 that
+// draws only what is in view yet filters, scrolls and edits like a short one.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { folders, makeHome, removeHome, startHost, waitFor } from '../http/harness.mjs';
+import { makeOfficeDoc, writeDataFile } from './bigdoc.mjs';
+import { launchBrowser } from './helpers.mjs';
+
+const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+// The program started on `doc` (written as its data file first), or on its demo document.
+async function startOn(doc) {
+  const home = await makeHome();
+  if (doc) writeDataFile(folders(home).dataFile, doc);
+  return startHost({ home });
+}
+
+async function stopHost(host) {
+  await host.stop().catch(() => host.kill());
+  await removeHome(host.home);
+}
+
+// The app signed in. Every body posted to /api/state is kept in window.__posted, read from
+// the page's own fetch call, so the test sees the very bytes the client sends.
+async function openApp(host) {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
+  await context.addInitScript((s) => {
+    sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(s));
+    window.__posted = [];
+    const realFetch = window.fetch;
+    window.fetch = function (url, init) {
+      if (init && init.method === 'POST' && String(url).endsWith('/api/state')) window.__posted.push(init.body);
+      return realFetch.apply(this, arguments);
+    };
+  }, SESSION);
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  page.on('dialog', (d) => d.accept());
+  await page.goto(host.url);
+  await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
+  return { context, page };
+}
+
+const goTo = (page, key) => page.click(`#nav [data-nav="${key}"]`);
+
+async function submitForm(page, values) {
+  for (const [name, value] of Object.entries(values)) {
+    const control = page.locator(`#recordForm [name="${name}"]`);
+    if ((await control.evaluate((el) => el.tagName)) === 'SELECT') await control.selectOption({ label: value });
+    else await control.fill(value);
+  }
+  await page.click('#recordForm button[type="submit"]');
+  await page.waitForSelector('#recordForm', { state: 'detached' });
+}
+
+// The last body posted compared byte for byte with JSON.stringify of the client's document.
+function lastPostMatchesDocument(page) {
+  return page.evaluate(async () => {
+    const { state } = await import('./shell.js');
+    const posted = new Uint8Array(await new Response(window.__posted.at(-1)).arrayBuffer());
+    const expected = new TextEncoder().encode(JSON.stringify(state.db));
+    const same = posted.length === expected.length && posted.every((b, i) => b === expected[i]);
+    return { same, posts: window.__posted.length, text: new TextDecoder().decode(posted) };
+  });
+}
+
+describe('saving', () => {
+  test('after each of a series of edits the posted bytes are exactly JSON.stringify of the document', async () => {
+    // Enough clients that their JSON is kept in several pieces; the edits land in the
+    // middle, at the front and before the end of the list.
+    const host = await startOn(makeOfficeDoc({ count: 3, counts: { clients: 1234 } }));
+    const { context, page } = await openApp(host);
+    const editClient = async (id, values) => {
+      await goTo(page, 'clients');
+      await page.fill('#q', `"${id}"`);
+      await page.click(`#tableHost [data-edit="clients"][data-id="${id}"]`);
+      await submitForm(page, values);
+    };
+    try {
+      const steps = [
+        ['edit a client in the middle in place', () =>
+          editClient('clients-700', { name: 'শাহানা "বেগম" \\ নতুন\u2028লাইন', notes: 'ট্যাব\tও ইমোজি 😀' })],
+        ['add a client at the front', async () => {
+          await goTo(page, 'clients');
+          await page.click('#content [data-add="clients"]');
+          await submitForm(page, { name: 'নতুন গ্রাহক', mobile: '01722222222' });
+        }],
+        ['edit the same client again', () => editClient('clients-700', { mobile: '01811111111' })],
+        ['delete a client near the front', async () => {
+          await goTo(page, 'clients');
+          await page.fill('#q', '"clients-100"');
+          await page.click('#tableHost [data-delete="clients"][data-id="clients-100"]');
+          await page.waitForSelector('#tableHost [data-id="clients-100"]', { state: 'detached' });
+        }],
+        ['edit the last client', () => editClient('clients-1233', { village: 'শেষ গ্রাম' })],
+        ['add a deed', async () => {
+          await goTo(page, 'deeds');
+          await page.click('#content [data-add="deeds"]');
+          await submitForm(page, { deedNo: 'D-1/2027', deedType: 'হেবা', seller: 'ক', buyer: 'খ', stampCost: '12.5' });
+        }],
+        ['delete a land record', async () => {
+          await goTo(page, 'lands');
+          await page.click('#tableHost [data-delete="lands"][data-id="lands-1"]');
+          await page.waitForSelector('#tableHost [data-id="lands-1"]', { state: 'detached' });
+        }],
+        ['save the office settings', async () => {
+          await goTo(page, 'settings');
+          await page.fill('#biz', 'নতুন অফিস');
+          await page.click('[data-save-office]');
+        }],
+        ['switch the language', () => page.click('#langBtn')],
+        ['edit after the demo data was put back', async () => {
+          await goTo(page, 'settings');
+          await page.click('[data-reset-demo]');
+          await page.waitForSelector('#toast .toast-item:has-text("ডেমো ডেটা পুনরায় বসানো হয়েছে")');
+          await goTo(page, 'tasks');
+          await page.click('#tableHost [data-edit="tasks"][data-id="demo-task-1"]');
+          await submitForm(page, { paid: '9000' });
+        }],
+      ];
+      let posts = 0;
+      for (const [what, step] of steps) {
+        await step();
+        await page.waitForFunction((n) => window.__posted.length > n, posts);
+        const result = await lastPostMatchesDocument(page);
+        assert.ok(result.same, what);
+        posts = result.posts;
+        // The host has stored it once the audit entry of this step is in its file.
+        await waitFor(() => readFileSync(host.dataFile, 'utf8').includes(JSON.parse(result.text).audit[0].id),
+          { what: `the save of "${what}"` });
+        assert.deepEqual(JSON.parse(readFileSync(host.dataFile, 'utf8')), JSON.parse(result.text), what);
+      }
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await context.close();
+      await stopHost(host);
+    }
+  });
+});
+
+describe('a list of 10,000 records', () => {
+  const COUNT = 10000;
+  const doc = makeOfficeDoc({ counts: { clients: COUNT } });
+  const clients = doc.clients;
+  let host;
+  before(async () => {
+    host = await startOn(doc);
+  });
+  after(async () => {
+    if (host) await stopHost(host);
+  });
+
+  const ids = (page) => page.$$eval('#tableHost tbody [data-edit]', (bs) => bs.map((b) => b.dataset.id));
+  const matching = (q) => clients.filter((c) => JSON.stringify(c).toLowerCase().includes(q)).map((c) => c.id);
+  const scrollTo = (page, where) =>
+    page.evaluate((w) => {
+      const wrap = document.querySelector('#tableHost .table-wrap');
+      wrap.scrollTop = w === 'end' ? wrap.scrollHeight : wrap.scrollHeight * w;
+    }, where);
+  // The ids of the rows inside the visible part of the table.
+  const visibleIds = (page) =>
+    page.evaluate(() => {
+      const wrap = document.querySelector('#tableHost .table-wrap').getBoundingClientRect();
+      return [...document.querySelectorAll('#tableHost tbody tr')]
+        .filter((tr) => {
+          const r = tr.getBoundingClientRect();
+          return r.top >= wrap.top && r.bottom <= wrap.bottom;
+        })
+        .map((tr) => tr.querySelector('[data-edit]').dataset.id);
+    });
+
+  test('shows the count, draws only what is in view, filters to the right rows and scrolls to the last', async () => {
+    const { context, page } = await openApp(host);
+    try {
+      await goTo(page, 'clients');
+      assert.equal(await page.textContent('#content .count-pill'), `মোট ${COUNT}`);
+      const drawn = await ids(page);
+      assert.equal(drawn[0], clients[0].id);
+      assert.ok(drawn.length < 200, `${drawn.length} rows drawn`);
+
+      // A query of few matches shows exactly them; one of many shows the first of them.
+      // Typing on narrows a query, deleting widens it again.
+      for (const q of ['0170000912', 'গ্রাহক 123', 'গ্রাহক 12', 'গ্রাহক 125']) {
+        await page.fill('#q', q);
+        const expected = matching(q);
+        const shown = await ids(page);
+        if (expected.length < 100) assert.deepEqual(shown, expected, q);
+        else assert.deepEqual(shown, expected.slice(0, shown.length), q);
+      }
+
+      await page.fill('#q', '');
+      await scrollTo(page, 'end');
+      const last = clients.at(-1).id;
+      await page.waitForFunction((id) => {
+        const b = document.querySelector(`#tableHost [data-edit][data-id="${id}"]`);
+        const wrap = document.querySelector('#tableHost .table-wrap').getBoundingClientRect();
+        return b && b.closest('tr').getBoundingClientRect().bottom <= wrap.bottom + 1;
+      }, last);
+      const atEnd = await visibleIds(page);
+      assert.equal(atEnd.at(-1), last);
+      // The rows in view are consecutive records, ending with the last.
+      const start = clients.findIndex((c) => c.id === atEnd[0]);
+      assert.deepEqual(atEnd, clients.slice(start, start + atEnd.length).map((c) => c.id));
+
+      // On paper the whole list is printed; back on screen only the view is drawn again.
+      const rowsAround = (event) => page.evaluate((e) => {
+        window.dispatchEvent(new Event(e));
+        return document.querySelectorAll('#tableHost tbody tr').length;
+      }, event);
+      assert.equal(await rowsAround('beforeprint'), COUNT);
+      assert.ok((await rowsAround('afterprint')) < 200);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('editing a record in a filtered, scrolled list edits that record', async () => {
+    const { context, page } = await openApp(host);
+    try {
+      await goTo(page, 'clients');
+      const q = 'গ্রাহক 1';
+      await page.fill('#q', q);
+      await scrollTo(page, 0.6);
+      await page.waitForFunction(() => document.querySelector('#tableHost .table-wrap').scrollTop > 0);
+      const inView = await visibleIds(page);
+      const expected = matching(q);
+      const target = inView[Math.floor(inView.length / 2)];
+      // What is in view is the middle of the matches, in order.
+      const at = expected.indexOf(target);
+      assert.ok(at > expected.length / 3, `${target} at ${at} of ${expected.length}`);
+      assert.deepEqual(inView, expected.slice(expected.indexOf(inView[0]), expected.indexOf(inView[0]) + inView.length));
+
+      await page.click(`#tableHost [data-edit="clients"][data-id="${target}"]`);
+      const before = clients.find((c) => c.id === target);
+      assert.equal(await page.inputValue('#recordForm [name="name"]'), before.name);
+      await submitForm(page, { mobile: '01999999999' });
+      await waitFor(() => readFileSync(host.dataFile, 'utf8').includes('01999999999'), { what: 'the save' });
+
+      const stored = JSON.parse(readFileSync(host.dataFile, 'utf8')).clients;
+      assert.equal(stored.length, COUNT);
+      const changed = stored.filter((c) => c.mobile === '01999999999').map((c) => c.id);
+      assert.deepEqual(changed, [target]);
+      const after = stored.find((c) => c.id === target);
+      assert.equal(after.name, before.name);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+});

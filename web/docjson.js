@@ -1,0 +1,173 @@
+// The document's compact JSON, kept per record so that a save serializes only what changed,
+// and each record's search text, made from the same JSON. The body a save posts is exactly
+// JSON.stringify of the document: the same keys in the same order, the same escapes.
+//
+// A record's text is remembered by the record object. Adding a record, removing one or
+// replacing it with a new object needs nothing; code that changes a record in place must
+// say so with recordChanged(record) (persist() does it for the record it names).
+
+const recordText = new WeakMap(); // record object -> its compact JSON
+const lowerText = new WeakMap(); // record object -> the same in lower case, for searching
+
+// A value where JSON.stringify would write nothing is written as null inside an array.
+function elementJson(value) {
+  const text = JSON.stringify(value);
+  return text === undefined ? 'null' : text;
+}
+
+function isRecord(value) {
+  return value !== null && typeof value === 'object';
+}
+
+export function recordJson(record) {
+  if (!isRecord(record)) return elementJson(record);
+  let text = recordText.get(record);
+  if (text === undefined) {
+    text = elementJson(record);
+    recordText.set(record, text);
+  }
+  return text;
+}
+
+// The text a list filter or the global search looks in: the record's JSON in lower case and
+// in the one form both spellings of য় and ড় share (as searchKey makes the query), so that
+// field names, ids and timestamps are found as well as the values.
+export function searchText(record) {
+  if (!isRecord(record)) return elementJson(record).normalize('NFD').toLowerCase();
+  let text = lowerText.get(record);
+  if (text === undefined) {
+    text = recordJson(record).normalize('NFD').toLowerCase();
+    lowerText.set(record, text);
+  }
+  return text;
+}
+
+export function recordChanged(record) {
+  if (!isRecord(record)) return;
+  recordText.delete(record);
+  lowerText.delete(record);
+}
+
+// The records of every collection whose id is `id` are marked as changed.
+export function recordIdChanged(doc, id) {
+  if (!id || !isRecord(doc)) return;
+  for (const value of Object.values(doc)) {
+    if (!Array.isArray(value)) continue;
+    for (const r of value) if (isRecord(r) && r.id === id) recordChanged(r);
+  }
+}
+
+// ---- time slicing ------------------------------------------------------------------
+// Long work runs in slices of about SLICE_MS, giving input its turn between them.
+
+const SLICE_MS = 12;
+let sliceEnd = 0; // when the running slice should give way
+
+function sliceIsUsedUp() {
+  return performance.now() > sliceEnd;
+}
+
+async function giveWay() {
+  if (globalThis.scheduler && typeof scheduler.yield === 'function') await scheduler.yield();
+  else await new Promise((resolve) => setTimeout(resolve, 0));
+  sliceEnd = performance.now() + SLICE_MS;
+}
+
+// Calls `step(i)` for i in [0, count), giving way whenever the slice is used up.
+async function sliced(count, step) {
+  for (let i = 0; i < count; i++) {
+    step(i);
+    if ((i & 63) === 63 && sliceIsUsedUp()) await giveWay();
+  }
+}
+
+// ---- collections -------------------------------------------------------------------
+// Each array of the document is written as chunks of CHUNK records, counted from its end:
+// new records and audit entries go to the front, so adding one remakes only the first
+// chunk, and changing a record remakes only the chunk that holds it. A chunk keeps the
+// record texts it was made of and is made again when one of them is no longer current.
+
+const CHUNK = 500;
+const collections = new Map(); // key -> chunks by position from the end: { refs, texts, blob }
+
+function chunkIsCurrent(chunk, list, from, to) {
+  if (!chunk || chunk.refs.length !== to - from) return false;
+  const { refs, texts } = chunk;
+  for (let i = 0; i < refs.length; i++) {
+    const r = list[from + i];
+    if (r !== refs[i]) return false;
+    if (isRecord(r) && recordText.get(r) !== texts[i]) return false;
+  }
+  return true;
+}
+
+async function collectionBlob(key, current) {
+  // The records as they are now: an edit while this gives way for input must not shift
+  // the chunks made after it against those made before.
+  const list = current.slice();
+  const old = collections.get(key) || [];
+  const chunks = [];
+  const n = list.length;
+  for (let k = 0; k * CHUNK < n; k++) {
+    const from = Math.max(0, n - (k + 1) * CHUNK);
+    const to = n - k * CHUNK;
+    if (chunkIsCurrent(old[k], list, from, to)) {
+      chunks.push(old[k]);
+      continue;
+    }
+    if (sliceIsUsedUp()) await giveWay();
+    const refs = list.slice(from, to);
+    const texts = new Array(refs.length);
+    await sliced(refs.length, (i) => {
+      texts[i] = recordJson(refs[i]);
+    });
+    chunks.push({ refs, texts, blob: new Blob([texts.join(',')]) });
+  }
+  collections.set(key, chunks);
+  const parts = ['['];
+  for (let k = chunks.length - 1; k >= 0; k--) parts.push(chunks[k].blob, k ? ',' : ']');
+  if (!chunks.length) parts.push(']');
+  return new Blob(parts);
+}
+
+// The document's compact JSON as a Blob, equal byte for byte to JSON.stringify(doc).
+// Arrays come from the collection cache; every other value is small and written afresh.
+export async function documentBlob(doc) {
+  const parts = ['{'];
+  let first = true;
+  for (const key of Object.keys(doc)) {
+    const value = doc[key];
+    let json;
+    if (Array.isArray(value)) json = await collectionBlob(key, value);
+    else {
+      json = JSON.stringify(value);
+      if (json === undefined) continue; // undefined, a function: left out, as JSON.stringify does
+    }
+    parts.push((first ? '' : ',') + JSON.stringify(key) + ':', json);
+    first = false;
+  }
+  for (const key of collections.keys()) if (!Array.isArray(doc[key])) collections.delete(key);
+  parts.push('}');
+  return new Blob(parts, { type: 'application/json' });
+}
+
+// Makes every record's JSON and search text and the chunks of a save ahead of need, in
+// slices, so that the first save and the first search after start do not pay for the
+// whole document at once.
+let preparation = Promise.resolve();
+
+export function prepare(doc) {
+  preparation = (async () => {
+    for (const value of Object.values(doc)) {
+      if (!Array.isArray(value)) continue;
+      await sliced(value.length, (i) => searchText(value[i]));
+    }
+    await documentBlob(doc);
+  })();
+  return preparation;
+}
+
+// Settles when the latest preparation has finished.
+export function prepared() {
+  return preparation;
+}
