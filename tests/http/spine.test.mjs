@@ -129,9 +129,14 @@ describe('install and run', () => {
 
   test('redirect, 404, ranges and HEAD on the client files', async () => {
     const index = readFileSync(join(repoRoot, 'web', 'index.html'));
-    let res = await fetch(host.origin + '/index.html', { redirect: 'manual' });
-    assert.equal(res.status, 301);
-    assert.equal(res.headers.get('location'), './');
+    let res;
+    // Redirects stay out of the browser's cache like every other reply of the client files.
+    for (const [path, location] of [['/index.html', './'], ['/app.js/', '../app.js']]) {
+      res = await fetch(host.origin + path, { redirect: 'manual' });
+      assert.equal(res.status, 301, path);
+      assert.equal(res.headers.get('location'), location, path);
+      assert.equal(res.headers.get('cache-control'), 'no-store', path);
+    }
 
     for (const path of ['/missing.js', '/api/state/', '/a/b.js']) {
       res = await fetch(host.origin + path);
