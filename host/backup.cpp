@@ -86,7 +86,7 @@ class PendingArchive {
 
   bool create(const std::string& temporary, std::string& error) {
     temporary_ = temporary;
-    created_ = file_.create(temporary, 0666, error);
+    created_ = file_.create(temporary, 0600, error);
     return created_;
   }
 
@@ -194,7 +194,7 @@ Unpacked unpackEntry(zip::ZipReader& archive, const zip::ZipEntry& entry, const 
   auto reader = archive.openEntry(entry, ignored);
   if (!reader) return Unpacked::skipped;
   platform::DurableFile file;
-  if (!file.create(target, 0666, ignored)) return Unpacked::skipped;
+  if (!file.create(target, 0600, ignored)) return Unpacked::skipped;
   for (;;) {
     const std::size_t got = reader->read(chunk.data(), chunk.size(), error);
     if (got == 0) break;
@@ -270,7 +270,7 @@ RestoreResult restoreZip(const std::string& dataFolder, const std::string& dataF
   const std::string staging = joinPath({dataFolder, "attachments.restore"});
   std::error_code ec;
   fs::remove_all(fsPath(staging), ec);
-  makeFolders(staging);
+  makePrivateFolders(staging);
   // Files left from an earlier restore would end up among the restored attachments.
   if (!fs::is_directory(fsPath(staging), ec) || !fs::is_empty(fsPath(staging), ec) || ec) {
     result.error = "cannot clear the folder " + staging;
@@ -313,7 +313,7 @@ class UploadSink : public http::FileSink {
  public:
   bool create(const std::string& path, std::string& error) {
     pending_.reserve(kWriteSize);
-    return file_.create(path, 0666, error);
+    return file_.create(path, 0600, error);
   }
   bool write(const char* data, std::size_t size, std::string& error) override {
     if (pending_.size() + size > kWriteSize && !flush(error)) return false;
@@ -358,7 +358,7 @@ BackupResult createBackup(const std::string& folder, const std::string& dataFile
                           const std::string& attachmentsFolder) {
   std::lock_guard lock(operationMutex());
   BackupResult result;
-  if (!makeFolders(folder)) {
+  if (!makePrivateFolders(folder)) {
     result.error = "cannot create the backup folder " + folder;
     return result;
   }

@@ -4,11 +4,13 @@
 // own, so requests on different connections run at the same time. Reading a request's
 // header lines is limited to 10 seconds (which also ends idle keep-alive connections);
 // nothing else has a time limit. Stopping closes the listener, closes idle connections
-// and waits for busy ones until a deadline.
+// and waits for busy ones until a deadline. A failing accept (no descriptors left, say)
+// is retried after a pause that grows to half a second, never in a busy loop.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,9 @@ struct ServerOptions {
   std::chrono::milliseconds headerTimeout{10'000};
   std::size_t maxHeaderBytes = 1 << 20;  // longer header sections get 431
   std::size_t maxConnections = 256;      // further clients wait to be accepted
+  // Asked with each accepted connection's native socket before a byte is read from
+  // it; a connection it refuses is closed unanswered. Unset: every one is served.
+  std::function<bool(std::intptr_t socket)> admit;
 };
 
 class Server {

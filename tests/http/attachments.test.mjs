@@ -5,7 +5,7 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { connect } from 'node:net';
-import { existsSync, readFileSync, readdirSync, writeFileSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { startHost, removeHome, sleep } from './harness.mjs';
@@ -281,6 +281,17 @@ describe('attachment store', () => {
     // Deleting again, or a file that never was, is fine.
     assert.equal((await remove(reply.storedPath)).status, 200);
     assert.equal((await (await open(reply.storedPath)).text()), '404 page not found\n');
+
+    // A name that cannot go (here a folder holding a file, as a restore may bring one) is
+    // never answered as removed.
+    const folder = join(host.attachments, 'kept-folder');
+    mkdirSync(folder);
+    writeFileSync(join(folder, 'inner.pdf'), 'x');
+    const kept = await remove('att:kept-folder');
+    assert.equal(kept.status, 500);
+    assert.match(await kept.text(), /kept-folder/);
+    assert.ok(existsSync(join(folder, 'inner.pdf')));
+    rmSync(folder, { recursive: true });
   });
 
   test('open: bad, missing or gone tokens get 404 for every method', async () => {

@@ -127,14 +127,14 @@ TEST(Win32Platform, SamePathIgnoresLetterCaseOnly) {
 }
 
 TEST(Win32Platform, SecondInstanceRefusedUntilFirstMarkerClosed) {
-  platform::InstanceMarker first = platform::acquireSingleInstance();
+  platform::InstanceMarker first = platform::acquireSingleInstance("");
   ASSERT_TRUE(first.proceed);
   ASSERT_TRUE(first.handle);
-  platform::InstanceMarker second = platform::acquireSingleInstance();
+  platform::InstanceMarker second = platform::acquireSingleInstance("");
   EXPECT_FALSE(second.proceed);
   EXPECT_FALSE(second.handle);
   first.handle.reset();
-  platform::InstanceMarker third = platform::acquireSingleInstance();
+  platform::InstanceMarker third = platform::acquireSingleInstance("");
   EXPECT_TRUE(third.proceed);
 }
 
