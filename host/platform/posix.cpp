@@ -1,6 +1,10 @@
 // The platform layer on a freedesktop Linux desktop.
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -270,6 +274,55 @@ std::optional<TcpEndpoint> endpointOf(const sockaddr_storage& address) {
     return endpoint;
   }
   return std::nullopt;
+}
+
+// The user id of the TCP socket of `family` whose local end is `local` and remote end
+// `remote`, asked of the kernel's socket diagnostics by that exact pair: one short
+// exchange however many connections (closed ones waiting out TIME_WAIT included) the
+// machine has. Nothing when it is not found or the kernel cannot be asked.
+std::optional<uid_t> diagnosedOwner(int family, const TcpEndpoint& local,
+                                    const TcpEndpoint& remote) {
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST;
+  message.request.sdiag_family = static_cast<std::uint8_t>(family);
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  message.request.idiag_states = ~0u;
+  inet_diag_sockid& id = message.request.id;
+  id.idiag_sport = htons(local.port);
+  id.idiag_dport = htons(remote.port);
+  // An IPv4 socket's address is the last four bytes of the mapped form.
+  const std::size_t offset = family == AF_INET ? 12 : 0;
+  std::memcpy(id.idiag_src, local.address.data() + offset, 16 - offset);
+  std::memcpy(id.idiag_dst, remote.address.data() + offset, 16 - offset);
+  id.idiag_cookie[0] = id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+
+  int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (fd < 0) return std::nullopt;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  alignas(nlmsghdr) char reply[8192];
+  ssize_t got = -1;
+  if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel),
+               sizeof kernel) == static_cast<ssize_t>(sizeof message)) {
+    do {
+      got = ::recv(fd, reply, sizeof reply, 0);
+    } while (got < 0 && errno == EINTR);
+  }
+  ::close(fd);
+  const auto* header = reinterpret_cast<const nlmsghdr*>(reply);
+  if (got < static_cast<ssize_t>(sizeof(nlmsghdr)) || !NLMSG_OK(header, got) ||
+      header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+      header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+    return std::nullopt;
+  const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+  // A connection in TIME_WAIT is closed already and listed as user 0.
+  if (found->idiag_state == TCP_TIME_WAIT) return std::nullopt;
+  return found->idiag_uid;
 }
 
 // The whole text of a file of /proc, which reports no size to read up to.
@@ -551,8 +604,19 @@ bool peerIsSameUser(std::intptr_t socket) {
   if (::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &size) != 0) return false;
   auto ours = endpointOf(local), theirs = endpointOf(remote);
   if (!ours || !theirs) return false;
-  // A client on an IPv4 socket is listed in tcp, one on an IPv6 socket (reaching us
-  // through an IPv4-mapped address) in tcp6, which is read only when needed.
+  // The peer's socket has our remote end as its local one. A client on an IPv4 socket
+  // is an AF_INET socket; one on an IPv6 socket reaching us through an IPv4-mapped
+  // address is an AF_INET6 one.
+  const bool mapped = theirs->address[10] == 0xff && theirs->address[11] == 0xff &&
+                      std::all_of(theirs->address.begin(), theirs->address.begin() + 10,
+                                  [](std::uint8_t b) { return b == 0; });
+  for (int family : {AF_INET, AF_INET6}) {
+    if (family == AF_INET && !mapped) continue;
+    if (auto uid = diagnosedOwner(family, *theirs, *ours)) return *uid == ::geteuid();
+  }
+  // Where the diagnostics are not to be had (a kernel without them), the tables of
+  // /proc tell the same, at the cost of listing every connection: tcp first, tcp6
+  // only when needed.
   std::string table;
   for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
     if (!readProcFile(path, table)) continue;

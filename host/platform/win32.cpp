@@ -353,7 +353,10 @@ bool removeFile(const std::string& path, std::string& error) {
   FILE_DISPOSITION_INFO_EX posix{FILE_DISPOSITION_FLAG_DELETE |
                                  FILE_DISPOSITION_FLAG_POSIX_SEMANTICS |
                                  FILE_DISPOSITION_FLAG_IGNORE_READONLY_ATTRIBUTE};
-  BOOL marked = SetFileInformationByHandle(file, FileDispositionInfoEx, &posix, sizeof posix);
+  // The information class that takes them (Windows 10 1607 on); the headers name it
+  // only for newer targets than ours, and older systems refuse it.
+  constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+  BOOL marked = SetFileInformationByHandle(file, kDispositionInfoEx, &posix, sizeof posix);
   if (!marked) {
     FILE_DISPOSITION_INFO plain{TRUE};
     marked = SetFileInformationByHandle(file, FileDispositionInfo, &plain, sizeof plain);
