@@ -243,6 +243,40 @@ bool runsAsUs(DWORD pid) {
   return !theirs.empty() && EqualSid(sidOf(ours), sidOf(theirs));
 }
 
+// Under Wine, programs of the Unix system it runs on reach the host too; their sockets
+// are listed without a Windows process (as process 0). Wine shows that system as
+// drive Z:, whose /proc tables name each socket's user as on Linux.
+bool underWine() {
+  static const bool wine =
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return wine;
+}
+
+std::string readUnixFile(const wchar_t* path) {
+  std::string text;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return text;
+  char buffer[64 * 1024];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  CloseHandle(file);
+  return text;
+}
+
+bool unixPeerIsUs(const TcpEndpoint& theirs, const TcpEndpoint& ours) {
+  // "Uid:\treal\teffective\t...": the effective user is the one that owns sockets.
+  const std::string status = readUnixFile(L"Z:\\proc\\self\\status");
+  const std::size_t line = status.find("\nUid:");
+  if (line == std::string::npos) return false;
+  unsigned real = 0, effective = 0;
+  if (std::sscanf(status.c_str() + line + 5, "%u %u", &real, &effective) != 2) return false;
+  for (const wchar_t* table : {L"Z:\\proc\\net\\tcp", L"Z:\\proc\\net\\tcp6"}) {
+    if (auto owner = procNetTcpOwner(readUnixFile(table), theirs, ours)) return *owner == effective;
+  }
+  return false;
+}
+
 }  // namespace
 
 // --- identity of the platform ------------------------------------------------------
@@ -538,6 +572,7 @@ bool peerIsSameUser(std::intptr_t socket) {
       owner =
           owningProcess(*reinterpret_cast<MIB_TCP6TABLE_OWNER_PID*>(table.data()), *theirs, *ours);
   }
+  if ((!owner || *owner == 0) && underWine()) return unixPeerIsUs(*theirs, *ours);
   return owner && runsAsUs(*owner);
 }
 

@@ -10,9 +10,10 @@ import { join } from 'node:path';
 import { startHost, removeHome, run, isWindows, alive, sleep, waitFor } from './harness.mjs';
 
 const isRoot = process.getuid?.() === 0;
-const linuxRoot = isWindows
-  ? 'Linux only'
-  : !isRoot && 'needs root: the client must run as another user, or the host in a cgroup';
+const needsRoot = !isRoot && 'needs root: the client must run as another user, or the host in a cgroup';
+// The Windows build under Wine sees Linux programs as well: the other-user case runs there
+// too; descriptors and threads are counted the Linux way.
+const linuxOnly = { skip: isWindows && 'counts the Linux host\'s descriptors and threads' };
 
 // Sends one request over a fresh connection; resolves with what came back before the
 // connection closed.
@@ -47,7 +48,7 @@ function cpuSeconds(pid) {
   return (Number(fields[11]) + Number(fields[12])) / 100;
 }
 
-describe('callers', { skip: linuxRoot }, () => {
+describe('callers', { skip: needsRoot }, () => {
   test("another user's program is turned away unanswered; the user's own is served", async () => {
     const host = await startHost();
     try {
@@ -62,7 +63,7 @@ describe('callers', { skip: linuxRoot }, () => {
     }
   });
 
-  test('with no descriptors left the server waits instead of spinning, then recovers', async () => {
+  test('with no descriptors left the server waits instead of spinning, then recovers', linuxOnly, async () => {
     const host = await startHost();
     const descriptors = () => readdirSync(`/proc/${host.pid}/fd`).length;
     const baseline = descriptors();
@@ -115,7 +116,7 @@ describe('callers', { skip: linuxRoot }, () => {
 
   const pids = '/sys/fs/cgroup/pids';
   test('a connection that gets no thread is closed and the host serves on', {
-    skip: !existsSync(join(pids, 'cgroup.procs')) && 'no cgroup pids controller at ' + pids,
+    skip: isWindows ? linuxOnly.skip : !existsSync(join(pids, 'cgroup.procs')) && 'no cgroup pids controller at ' + pids,
   }, async () => {
     const host = await startHost();
     const group = join(pids, `zk-callers-${process.pid}`);
