@@ -293,7 +293,9 @@ describe('run cycle', () => {
         `POST /api/state HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\nCookie: ${host.cookie}\r\n` +
           'Content-Type: application/json\r\nContent-Length: 1000\r\n\r\n{"a":',
       );
-      await sleep(300);
+      // Time for the host to check who is calling and take up the request (under Wine
+      // that check reads the Unix tables through drive Z:).
+      await sleep(1500);
       const ms = await host.stop({ timeout: 10000 });
       assert.ok(ms >= 2500 && ms < 7000 + slack, `exit took ${ms} ms`);
       socket.destroy();
