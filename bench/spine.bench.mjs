@@ -47,8 +47,9 @@ async function firstAnswer(port, started) {
   }
 }
 
-function wrk(url) {
-  const out = execFileSync('wrk', ['-t2', '-c16', '-d5s', url], { encoding: 'utf8' });
+function wrk(url, headers = []) {
+  const extra = headers.flatMap((h) => ['-H', h]);
+  const out = execFileSync('wrk', ['-t2', '-c16', '-d5s', ...extra, url], { encoding: 'utf8' });
   return Number(out.match(/Requests\/sec:\s+([\d.]+)/)[1]);
 }
 
@@ -98,6 +99,12 @@ export default async function run() {
   const oursRps = wrk(`${host.origin}/app.js`);
   const nginxRps = wrk(`http://127.0.0.1:${NGINX_PORT}/app.js`);
   row('GET /app.js, wrk 16 connections', oursRps, nginxRps, 'req/s', 0.7, 'higher');
+  // Every request on a connection of its own: what accepting costs, the check of who
+  // is calling included.
+  const close = ['Connection: close'];
+  const oursNew = wrk(`${host.origin}/app.js`, close);
+  const nginxNew = wrk(`http://127.0.0.1:${NGINX_PORT}/app.js`, close);
+  row('GET /app.js, a new connection each', oursNew, nginxNew, 'req/s', 0.3, 'higher');
   console.log(`   peak resident memory while idle              ${(idle.hwm / 1024).toFixed(1)} MiB  (target <= 10 MiB) ${idle.hwm <= 10240 ? 'ok' : 'MISSED'}`);
   nginx.child.kill('SIGQUIT');
   const nginxStopped = now();

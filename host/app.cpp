@@ -36,7 +36,11 @@ std::uint16_t rememberedPort(const Paths& paths) {
 
 void rememberPort(const Paths& paths, std::uint16_t port) {
   if (rememberedPort(paths) == port) return;
-  std::ofstream(fsPath(paths.portFile), std::ios::trunc) << port;
+  const std::string text = std::to_string(port);
+  platform::DurableFile file;
+  std::string ignored;  // without it the next start simply takes another port
+  if (file.create(paths.portFile, 0600, ignored)) file.write(text.data(), text.size(), ignored);
+  file.close(ignored);
 }
 
 }  // namespace
@@ -55,7 +59,7 @@ http::Router buildRoutes(const Paths& paths) {
 std::optional<std::string> runApp(const Paths& paths) {
   removeLeftoverTemporaries(paths.dataFile);
   ensureState(paths.dataFile);
-  makeFolders(paths.attachmentsFolder);
+  makePrivateFolders(paths.attachmentsFolder);
   auto router = std::make_shared<const http::Router>(buildRoutes(paths));
 
   // The guard learns the port once the listener is open; requests come only after.
@@ -64,8 +68,13 @@ std::optional<std::string> runApp(const Paths& paths) {
   auto guard = std::make_shared<AccessGuard>(key, port.get());
   // Connection threads that outlive this call (a request still running at exit) keep
   // what they use alive through these shared pointers.
+  http::ServerOptions options;
+  // Other users of the machine reach the loopback port too, and on Linux they can read
+  // the run key from the browser's command line: only the user's own programs get in.
+  options.admit = platform::peerIsSameUser;
   auto server = std::make_shared<http::Server>(
-      [router, guard, port](http::Request& request) { return guard->handle(*router, request); });
+      [router, guard, port](http::Request& request) { return guard->handle(*router, request); },
+      options);
 
   std::string error;
   std::uint16_t wanted = rememberedPort(paths);
@@ -79,7 +88,7 @@ std::optional<std::string> runApp(const Paths& paths) {
   automaticBackups.start();
 
   std::string pageAddress = "http://127.0.0.1:" + std::to_string(*port) + "/?desktop=1&key=" + key;
-  makeFolders(paths.browserProfile);
+  makePrivateFolders(paths.browserProfile);
   BrowserLaunch browser = findBrowser(pageAddress, paths.browserProfile);
   if (browser.program.empty()) {
     server->stop(std::nullopt);

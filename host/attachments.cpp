@@ -2,13 +2,13 @@
 
 #include <boost/json/object.hpp>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "http/multipart.hpp"
 #include "http/replies.hpp"
 #include "http/serve_content.hpp"
 #include "platform/platform.hpp"
+#include "platform/shared_read_stream.hpp"
 
 namespace zk {
 
@@ -76,7 +76,7 @@ std::string attachmentPath(const Paths& paths, const std::string& storedName) {
 class StoredFileSink : public http::FileSink {
  public:
   bool create(const std::string& path, std::string& error) {
-    return file_.create(path, 0666, error);
+    return file_.create(path, 0600, error);
   }
   bool write(const char* data, std::size_t size, std::string& error) override {
     return file_.write(data, size, error);
@@ -143,10 +143,12 @@ std::optional<std::string> storedNameOf(const http::Request& request) {
 http::Response remove(const http::Request& request, const Paths& paths) {
   auto name = attachmentName(request.queryValue("token"));
   if (!name) return http::errorReply(400, "invalid token");
-  if (name->find('\0') == std::string::npos) {
-    std::error_code ignored;  // a file already gone is no failure
-    std::filesystem::remove(fsPath(attachmentPath(paths, *name)), ignored);
-  }
+  // A file already gone is no failure; one that stays (a folder that holds files, on
+  // Windows a file another program holds open) is never answered as removed.
+  std::string error;
+  if (name->find('\0') == std::string::npos &&
+      !platform::removeFile(attachmentPath(paths, *name), error))
+    return http::errorReply(500, error);
   boost::json::object reply;
   reply["ok"] = true;
   return http::jsonReply(reply);
@@ -169,8 +171,10 @@ http::Response open(const http::Request& request, const Paths& paths) {
   auto status = std::filesystem::status(path, ec);
   // A folder (a restore may bring some) is not an attachment and is never listed.
   if (ec || !std::filesystem::is_regular_file(status)) return http::errorReply(404, kNotFound);
-  auto stream = std::make_shared<std::ifstream>(path, std::ios::binary);
-  if (!*stream) {
+  // Shares deletion: a file being sent can still be deleted or replaced meanwhile.
+  std::string openError;
+  auto stream = platform::openSharedReadStream(attachmentPath(paths, *name), openError);
+  if (!stream) {
     bool gone = !std::filesystem::exists(path, ec);
     return http::errorReply(gone ? 404 : 500, gone ? kNotFound : "500 Internal Server Error");
   }
@@ -184,7 +188,7 @@ http::Response open(const http::Request& request, const Paths& paths) {
     content.modified = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
         std::chrono::file_clock::to_sys(written));
   }
-  content.open = [stream] { return std::shared_ptr<std::istream>(stream); };
+  content.open = [stream] { return stream; };
 
   std::size_t dash = name->find('-');
   std::string shown = safeBase(dash == std::string::npos ? *name : name->substr(dash + 1));

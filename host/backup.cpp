@@ -146,7 +146,7 @@ class PendingArchive {
 
   bool create(const std::string& temporary, std::string& error) {
     temporary_ = temporary;
-    created_ = file_.create(temporary, 0666, error);
+    created_ = file_.create(temporary, 0600, error);
     return created_;
   }
 
@@ -335,11 +335,11 @@ bool unpackEntry(zip::ZipReader& archive, const zip::ZipEntry& entry, const std:
     error = "cannot unpack " + entry.name + ": " + reason;
     return false;
   };
-  if (!makeFolders(parentFolder(target))) return fail("its folder cannot be created");
+  if (!makePrivateFolders(parentFolder(target))) return fail("its folder cannot be created");
   auto reader = archive.openEntry(entry, error);
   if (!reader) return fail(error);
   auto file = std::make_unique<platform::DurableFile>();
-  if (!file->create(target, 0666, error)) return fail(error);
+  if (!file->create(target, 0600, error)) return fail(error);
   for (;;) {
     const std::size_t got = reader->read(chunk.data(), chunk.size(), error);
     if (got == 0) break;
@@ -460,7 +460,7 @@ class StagingFolder {
   bool prepare(std::string& error) {
     std::error_code ec;
     fs::remove_all(fsPath(path_), ec);
-    makeFolders(path_);
+    makePrivateFolders(path_);
     if (!fs::is_directory(fsPath(path_), ec) || !fs::is_empty(fsPath(path_), ec) || ec) {
       error = "cannot clear the folder " + path_;
       return false;
@@ -498,7 +498,7 @@ class UploadSink : public http::FileSink {
   explicit UploadSink(ProgressScope& progress) : progress_(progress) {}
   bool create(const std::string& path, std::string& error) {
     pending_.reserve(kWriteSize);
-    return file_.create(path, 0666, error);
+    return file_.create(path, 0600, error);
   }
   bool write(const char* data, std::size_t size, std::string& error) override {
     progress_.add(size);
@@ -556,7 +556,7 @@ BackupResult createBackup(const std::string& folder, const std::string& dataFile
                           const std::atomic<bool>* cancel) {
   std::lock_guard lock(operationMutex());
   BackupResult result;
-  if (!makeFolders(folder)) {
+  if (!makePrivateFolders(folder)) {
     result.error = "cannot create the backup folder " + folder;
     return result;
   }

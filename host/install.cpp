@@ -15,9 +15,9 @@ namespace {
 
 constexpr const char* kInstallFailed = "Install failed";
 
-// The copy must stay runnable where execute bits matter; on Windows only the
-// owner-write bit of a mode counts, and this one keeps it.
-constexpr unsigned kExecutableMode = 0777;
+// The copy must stay runnable where execute bits matter, by its owner alone; on
+// Windows only the owner-write bit of a mode counts, and this one keeps it.
+constexpr unsigned kExecutableMode = 0700;
 
 std::string lastSystemError() {
   return errno != 0 ? std::generic_category().message(errno) : std::string("unknown error");
@@ -68,7 +68,7 @@ std::string writeAppIcon(const std::string& dataFolder) {
   if (!icon) return "";
   platform::DurableFile file;
   std::string error;
-  if (!file.create(path, 0644, error) ||
+  if (!file.create(path, 0600, error) ||
       !file.write(icon->bytes.data(), icon->bytes.size(), error) || !file.close(error)) {
     return "";
   }
@@ -85,13 +85,10 @@ void createShortcuts(const std::string& target, const std::string& iconPath) {
 }
 
 void runInstallBranch(const Paths& paths, const std::string& runningExe) {
-  {
-    std::error_code ec;
-    std::filesystem::create_directories(fsPath(paths.dataFolder), ec);
-    if (ec) {
-      platform::messageBox(kInstallFailed, "mkdir " + paths.dataFolder + ": " + ec.message());
-      return;
-    }
+  errno = 0;
+  if (!makePrivateFolders(paths.dataFolder)) {
+    platform::messageBox(kInstallFailed, "mkdir " + paths.dataFolder + ": " + lastSystemError());
+    return;
   }
   std::string error;
   if (!copyFile(runningExe, paths.installedExecutable, error, kExecutableMode)) {

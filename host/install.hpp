@@ -17,9 +17,9 @@ void runInstallBranch(const Paths& paths, const std::string& runningExe);
 // renamed into place at the end (and stays behind when that fails). The copy gets
 // `mode` (an executable needs its execute bits on Linux). False with the system's text.
 bool copyFile(const std::string& source, const std::string& destination, std::string& error,
-              unsigned mode = 0666);
+              unsigned mode = 0600);
 
-// Writes the client's favicon.ico as the data folder's "ZartoKelpin.ico" (mode 0644).
+// Writes the client's favicon.ico as the data folder's "ZartoKelpin.ico" (mode 0600).
 // Its path, or "" when it could not be written.
 std::string writeAppIcon(const std::string& dataFolder);
 

@@ -10,10 +10,10 @@ namespace {
 
 // The run branch: one host per logon session, then the run cycle.
 void runBranch(const zk::Paths& paths) {
-  zk::platform::InstanceMarker marker = zk::platform::acquireSingleInstance();
+  zk::platform::InstanceMarker marker = zk::platform::acquireSingleInstance(paths.dataFolder);
   if (!marker.proceed) return;
-  zk::makeFolders(paths.dataFolder);
-  zk::makeFolders(paths.attachmentsFolder);
+  zk::makePrivateFolders(paths.dataFolder);
+  zk::makePrivateFolders(paths.attachmentsFolder);
   zk::createShortcuts(paths.installedExecutable, zk::writeAppIcon(paths.dataFolder));
   if (auto error = zk::runApp(paths)) zk::platform::messageBox("QuendroSoft Zarto Kelpin", *error);
   // Closed only after the box, so a start while the box is open is refused quietly.

@@ -146,4 +146,10 @@ bool makeFolders(const std::string& path) {
   return std::filesystem::is_directory(folder, ec);
 }
 
+bool makePrivateFolders(const std::string& path) {
+  const std::string parent = parentFolder(path);
+  if (!parent.empty() && !makeFolders(parent)) return false;
+  return platform::makePrivateFolder(path);
+}
+
 }  // namespace zk

@@ -44,4 +44,9 @@ Paths derivePaths();
 // Creates a folder with its missing parents (0755); an existing folder is no error.
 bool makeFolders(const std::string& path);
 
+// Creates a folder only the user may enter (0700 on Linux), its missing parents as
+// makeFolders does; an existing folder is no error. For the folders that hold the
+// office's records: the data, attachments, staging and backup folders.
+bool makePrivateFolders(const std::string& path);
+
 }  // namespace zk

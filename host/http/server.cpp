@@ -7,6 +7,7 @@
 #include <limits>
 #include <list>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <boost/asio.hpp>
@@ -228,6 +229,8 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   ServerOptions options;
   asio::io_context acceptIoc;
   tcp::acceptor acceptor{acceptIoc};
+  asio::steady_timer acceptRetry{acceptIoc};
+  std::chrono::milliseconds acceptPause{0};  // the last pause after a failed accept
   std::uint16_t port = 0;
   std::thread servingThread;
 
@@ -238,21 +241,45 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   std::list<std::shared_ptr<Connection>> connections;
 
   void acceptNext() {
-    auto connection = std::make_shared<Connection>();
+    std::shared_ptr<Connection> connection;
+    try {
+      connection = std::make_shared<Connection>();
+    } catch (const std::exception&) {
+      // Its event loop needs descriptors of its own, which may be what ran out.
+      pauseAccepting();
+      return;
+    }
     acceptor.async_accept(connection->stream.socket(),
                           [self = shared_from_this(), connection](error_code ec) {
                             if (ec == asio::error::operation_aborted || !self->acceptor.is_open())
                               return;
-                            if (!ec) {
-                              // Replies go out whole as soon as they are written, the
-                              // head included, instead of waiting on the client's ack.
-                              error_code ignored;
-                              connection->stream.socket().set_option(tcp::no_delay(true), ignored);
-                              self->startConnection(connection);
+                            if (ec) {
+                              self->pauseAccepting();
+                              return;
                             }
+                            self->acceptPause = {};
+                            // Replies go out whole as soon as they are written, the
+                            // head included, instead of waiting on the client's ack.
+                            error_code ignored;
+                            connection->stream.socket().set_option(tcp::no_delay(true), ignored);
+                            self->startConnection(connection);
                             self->waitForRoom();
                             self->acceptNext();
                           });
+  }
+
+  // An accept that failed (most often because the process has no descriptor left)
+  // would fail again at once: wait, longer after each failure up to half a second,
+  // while connections finish and give their descriptors back.
+  void pauseAccepting() {
+    using namespace std::chrono_literals;
+    acceptPause = std::clamp<std::chrono::milliseconds>(acceptPause * 2, 10ms, 500ms);
+    acceptRetry.expires_after(acceptPause);
+    acceptRetry.async_wait([self = shared_from_this()](error_code ec) {
+      if (ec || !self->acceptor.is_open()) return;
+      self->waitForRoom();
+      self->acceptNext();
+    });
   }
 
   void waitForRoom() {
@@ -266,14 +293,29 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
       if (stopping) return;
       connections.push_back(connection);
     }
-    std::thread([self = shared_from_this(), connection] {
-      self->serve(*connection);
-      error_code ignored;
-      connection->stream.socket().close(ignored);
-      std::lock_guard lock(self->mutex);
-      self->connections.remove(connection);
-      self->changed.notify_all();
-    }).detach();
+    try {
+      std::thread([self = shared_from_this(), connection] {
+        if (self->admitted(*connection)) self->serve(*connection);
+        self->finishConnection(connection);
+      }).detach();
+    } catch (const std::system_error&) {
+      // No thread to serve it (the system's limit is reached): the client sees the
+      // connection close, and the server goes on.
+      finishConnection(connection);
+    }
+  }
+
+  bool admitted(Connection& c) {
+    return !options.admit ||
+           options.admit(static_cast<std::intptr_t>(c.stream.socket().native_handle()));
+  }
+
+  void finishConnection(const std::shared_ptr<Connection>& connection) {
+    error_code ignored;
+    connection->stream.socket().close(ignored);
+    std::lock_guard lock(mutex);
+    connections.remove(connection);
+    changed.notify_all();
   }
 
   // Marks the connection busy unless the server has asked it to close.
@@ -509,6 +551,7 @@ void Server::stop(std::optional<std::chrono::milliseconds> deadline) {
   asio::post(impl_->acceptIoc, [impl = impl_] {
     error_code ignored;
     impl->acceptor.close(ignored);
+    impl->acceptRetry.cancel();
   });
   if (!impl_->servingThread.joinable()) {
     // Never started: nothing serves, so there is nothing to wait for.

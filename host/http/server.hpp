@@ -4,12 +4,14 @@
 // own, so requests on different connections run at the same time. Reading a request's
 // header lines is limited to 10 seconds (which also ends idle keep-alive connections),
 // and a request body that sends nothing for 30 seconds fails its read; nothing else has
-// a time limit. Stopping closes the listener, closes idle connections
-// and waits for busy ones until a deadline.
+// a time limit. Stopping closes the listener, closes idle connections and waits for busy
+// ones until a deadline. A failing accept (no descriptors left, say) is retried after a
+// pause that grows to half a second, never in a busy loop.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +26,9 @@ struct ServerOptions {
   std::chrono::milliseconds bodyIdleTimeout{30'000};
   std::size_t maxHeaderBytes = 1 << 20;  // longer header sections get 431
   std::size_t maxConnections = 256;      // further clients wait to be accepted
+  // Asked with each accepted connection's native socket before a byte is read from
+  // it; a connection it refuses is closed unanswered. Unset: every one is served.
+  std::function<bool(std::intptr_t socket)> admit;
 };
 
 class Server {

@@ -7,8 +7,10 @@
 namespace zk::http {
 namespace {
 
-Response redirect(const Request& request, std::string location) {
-  Response reply = emptyReply(301);
+// A redirect goes out with the headers already set for the reply, "Cache-Control"
+// included: a cached redirect would outlive the next version of the client.
+Response redirect(const Request& request, Response reply, std::string location) {
+  reply.status = 301;
   if (!request.rawQuery.empty()) location += "?" + request.rawQuery;
   reply.headers.set("Location", std::move(location));
   return reply;
@@ -28,13 +30,15 @@ Response serveEmbeddedFile(const Request& request) {
   reply.headers.set("Cache-Control", "no-store");
 
   // The index page has one address, the folder's.
-  if (path.ends_with("/index.html")) return redirect(request, "./");
+  if (path.ends_with("/index.html")) return redirect(request, std::move(reply), "./");
 
   std::string name = path == "/" ? "index.html" : path.substr(1);
   if (name.ends_with('/')) {
     // A file asked for as if it were a folder: point at the file itself.
     name.pop_back();
-    if (findWebFile(name)) return redirect(request, "../" + name.substr(name.rfind('/') + 1));
+    if (findWebFile(name)) {
+      return redirect(request, std::move(reply), "../" + name.substr(name.rfind('/') + 1));
+    }
     return notFound();
   }
   const WebFile* file = findWebFile(name);

@@ -50,12 +50,28 @@ bool samePath(const std::string& a, const std::string& b);
 // --- single instance ---------------------------------------------------------------
 
 // The instance marker: while a process holds one, a second start in the same logon
-// session is refused. Released when the last reference goes away.
+// session is refused. Released when the last reference goes away. On Linux it is a
+// locked file in XDG_RUNTIME_DIR, or in the data folder (made when missing) when that
+// variable names no folder of the user's: never in a folder where another user could
+// create it first. Windows uses a named mutex and ignores `dataFolder`.
 struct InstanceMarker {
   bool proceed = false;          // may this process run?
   std::shared_ptr<void> handle;  // held until just before exit; may be empty
 };
-InstanceMarker acquireSingleInstance();
+InstanceMarker acquireSingleInstance(const std::string& dataFolder);
+
+// --- folders and files -------------------------------------------------------------
+
+// Creates a folder only its user may enter (0700 on Linux whatever the umask; a folder
+// of the user's that exists already is narrowed to that). Its parent must exist.
+// Windows: an ordinary folder, which takes the rights of the profile it lies in.
+bool makePrivateFolder(const std::string& path);
+
+// Removes a file (or an empty folder) so that its name is gone when this returns true;
+// a name already gone is no error. On Windows a file that a reader holds open sharing
+// deletion loses its name at once where the system allows it; where the name would
+// linger until the reader closes the file, that is reported as a failure.
+bool removeFile(const std::string& path, std::string& error);
 
 // --- desktop integration -----------------------------------------------------------
 
@@ -112,6 +128,14 @@ std::unique_ptr<Process> startProcess(const std::string& program,
 bool runAndCollect(const std::string& program, const std::vector<std::string>& args,
                    std::string& output);
 
+// --- callers -----------------------------------------------------------------------
+
+// True when the program at the other end of a connected loopback TCP socket (its
+// native handle) runs as the same user as the host: the socket's user id on Linux,
+// the owning process's token user on Windows. False when the owner cannot be told:
+// the run key alone does not keep other users of the machine out.
+bool peerIsSameUser(std::intptr_t socket);
+
 // --- randomness and durable files ----------------------------------------------------
 
 // Fills `out` from the system's cryptographically secure random source.
@@ -125,7 +149,8 @@ class DurableFile {
   DurableFile& operator=(const DurableFile&) = delete;
   ~DurableFile();
 
-  // Creates or empties the file with the given permission bits (0600, 0666, ...).
+  // Creates or empties the file with exactly the given permission bits (0600, 0700),
+  // whatever the umask. Windows knows only read-only: a mode without owner-write.
   bool create(const std::string& path, unsigned mode, std::string& error);
   bool write(const void* data, std::size_t size, std::string& error);
   // Flushes the file's data to the disk (fsync / FlushFileBuffers).
@@ -155,6 +180,8 @@ class SharedReadFile {
   bool read(void* out, std::size_t size, std::size_t& got, std::string& error);
   // The file's size as the open file reports it, or -1 when unknown.
   long long size() const;
+  // Moves to `offset` bytes from the start; the next read starts there.
+  bool seek(std::uint64_t offset, std::string& error);
   // Sends the next `length` bytes of the file to a connected socket (its native handle)
   // without copying them through the program, where the system can (Linux). Returns
   // false with `unsupported` set where it cannot; the caller then reads and writes.

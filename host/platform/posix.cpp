@@ -1,10 +1,16 @@
 // The platform layer on a freedesktop Linux desktop.
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -20,6 +26,7 @@
 
 #include "browser.hpp"
 #include "paths.hpp"
+#include "platform/connection_owner.hpp"
 #include "platform/platform.hpp"
 
 extern char** environ;
@@ -253,6 +260,91 @@ void writeWholeFile(const std::string& path, const std::string& text, mode_t mod
   if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
 }
 
+std::optional<TcpEndpoint> endpointOf(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) {
+    const auto& in = reinterpret_cast<const sockaddr_in&>(address);
+    std::array<std::uint8_t, 4> bytes{};
+    std::memcpy(bytes.data(), &in.sin_addr, bytes.size());
+    return ipv4Endpoint(bytes, ntohs(in.sin_port));
+  }
+  if (address.ss_family == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address);
+    TcpEndpoint endpoint;
+    std::memcpy(endpoint.address.data(), &in6.sin6_addr, endpoint.address.size());
+    endpoint.port = ntohs(in6.sin6_port);
+    return endpoint;
+  }
+  return std::nullopt;
+}
+
+// The user id of the TCP socket of `family` whose local end is `local` and remote end
+// `remote`, asked of the kernel's socket diagnostics by that exact pair: one short
+// exchange however many connections (closed ones waiting out TIME_WAIT included) the
+// machine has. Nothing when it is not found or the kernel cannot be asked.
+std::optional<uid_t> diagnosedOwner(int family, const TcpEndpoint& local,
+                                    const TcpEndpoint& remote) {
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST;
+  message.request.sdiag_family = static_cast<std::uint8_t>(family);
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  message.request.idiag_states = ~0u;
+  inet_diag_sockid& id = message.request.id;
+  id.idiag_sport = htons(local.port);
+  id.idiag_dport = htons(remote.port);
+  // An IPv4 socket's address is the last four bytes of the mapped form.
+  const std::size_t offset = family == AF_INET ? 12 : 0;
+  std::memcpy(id.idiag_src, local.address.data() + offset, 16 - offset);
+  std::memcpy(id.idiag_dst, remote.address.data() + offset, 16 - offset);
+  id.idiag_cookie[0] = id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+
+  int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (fd < 0) return std::nullopt;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  alignas(nlmsghdr) char reply[8192];
+  ssize_t got = -1;
+  if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel),
+               sizeof kernel) == static_cast<ssize_t>(sizeof message)) {
+    do {
+      got = ::recv(fd, reply, sizeof reply, 0);
+    } while (got < 0 && errno == EINTR);
+  }
+  ::close(fd);
+  const auto* header = reinterpret_cast<const nlmsghdr*>(reply);
+  if (got < static_cast<ssize_t>(sizeof(nlmsghdr)) || !NLMSG_OK(header, got) ||
+      header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+      header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+    return std::nullopt;
+  const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+  // A connection in TIME_WAIT is closed already and listed as user 0.
+  if (found->idiag_state == TCP_TIME_WAIT) return std::nullopt;
+  return found->idiag_uid;
+}
+
+// The whole text of a file of /proc, which reports no size to read up to.
+bool readProcFile(const char* path, std::string& text) {
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  text.resize(64 * 1024);
+  std::size_t length = 0;
+  for (;;) {
+    if (length == text.size()) text.resize(text.size() * 2);
+    ssize_t n = ::read(fd, text.data() + length, text.size() - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      text.resize(length);
+      return n == 0;
+    }
+    length += static_cast<std::size_t>(n);
+  }
+}
+
 }  // namespace
 
 // --- identity of the platform ------------------------------------------------------
@@ -319,18 +411,20 @@ bool samePath(const std::string& a, const std::string& b) {
 
 // --- single instance ---------------------------------------------------------------
 
-InstanceMarker acquireSingleInstance() {
+InstanceMarker acquireSingleInstance(const std::string& dataFolder) {
   InstanceMarker marker;
   std::string folder = absoluteVariable("XDG_RUNTIME_DIR");
-  std::string file = "QuendroSoft_ZartoKelpinPro_SingleInstance.lock";
-  if (folder.empty()) {
-    // The temporary folder is shared by every user: the user id keeps markers apart.
-    folder = temporaryFolder();
-    file = "QuendroSoft_ZartoKelpinPro_SingleInstance-" + std::to_string(::getuid()) + ".lock";
+  struct stat info {};
+  if (folder.empty() || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+      info.st_uid != ::geteuid()) {
+    // Not in the temporary folder: another user could create the marker there first
+    // and so keep the host from ever starting. The data folder is the user's alone.
+    folder = dataFolder;
+    if (!makePrivateFolders(folder)) return marker;  // no marker can be made: do not run
   }
-  const std::string path = joinPath({folder, file});
+  const std::string path = joinPath({folder, "QuendroSoft_ZartoKelpinPro_SingleInstance.lock"});
   // Close-on-exec: a browser started by the host must not keep the lock alive.
-  // No following of links: in the shared temporary folder another user could plant one.
+  // No following of links: the marker is only ever a file of our own.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return marker;  // no marker can be made: do not run
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -344,6 +438,26 @@ InstanceMarker acquireSingleInstance() {
     delete held;
   });
   return marker;
+}
+
+// --- folders and files -------------------------------------------------------------
+
+bool makePrivateFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  // mkdir's mode passes through the umask, and a folder made by an earlier version
+  // (or before the umask was set) may be open to others.
+  if (info.st_uid == ::geteuid() && (info.st_mode & 07777) != 0700) ::chmod(path.c_str(), 0700);
+  return true;
+}
+
+bool removeFile(const std::string& path, std::string& error) {
+  // remove() takes a file's name or an empty folder; a folder that holds files stays
+  // and is reported, never taken for done.
+  if (std::remove(path.c_str()) == 0 || errno == ENOENT) return true;
+  error = describe("remove", path, errno);
+  return false;
 }
 
 // --- desktop integration -----------------------------------------------------------
@@ -385,16 +499,17 @@ void createShortcuts(const Shortcut& shortcut) {
   if (!dataHome.empty() && dataHome != temporaryFolder()) {
     const std::string applications = joinPath({dataHome, "applications"});
     if (makeFolders(applications)) {
-      writeWholeFile(joinPath({applications, "zarto-kelpin.desktop"}), entry, 0644);
+      writeWholeFile(joinPath({applications, "zarto-kelpin.desktop"}), entry, 0600);
     }
   }
   // The desktop folder, made when missing (as on Windows, where it always exists);
-  // file managers start an entry found there only when it is executable.
+  // file managers start an entry found there only when it is executable (by its owner:
+  // like every file the host writes, the entries are the user's alone).
   const std::string home = homeFolder();
   if (!home.empty()) {
     const std::string desktop = joinPath({home, "Desktop"});
     if (makeFolders(desktop)) {
-      writeWholeFile(joinPath({desktop, "zarto-kelpin.desktop"}), entry, 0755);
+      writeWholeFile(joinPath({desktop, "zarto-kelpin.desktop"}), entry, 0700);
     }
   }
 }
@@ -479,6 +594,38 @@ bool runAndCollect(const std::string& program, const std::vector<std::string>& a
   return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// --- callers -----------------------------------------------------------------------
+
+bool peerIsSameUser(std::intptr_t socket) {
+  const int fd = static_cast<int>(socket);
+  sockaddr_storage local{}, remote{};
+  socklen_t size = sizeof local;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0) return false;
+  size = sizeof remote;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &size) != 0) return false;
+  auto ours = endpointOf(local), theirs = endpointOf(remote);
+  if (!ours || !theirs) return false;
+  // The peer's socket has our remote end as its local one. A client on an IPv4 socket
+  // is an AF_INET socket; one on an IPv6 socket reaching us through an IPv4-mapped
+  // address is an AF_INET6 one.
+  const bool mapped = theirs->address[10] == 0xff && theirs->address[11] == 0xff &&
+                      std::all_of(theirs->address.begin(), theirs->address.begin() + 10,
+                                  [](std::uint8_t b) { return b == 0; });
+  for (int family : {AF_INET, AF_INET6}) {
+    if (family == AF_INET && !mapped) continue;
+    if (auto uid = diagnosedOwner(family, *theirs, *ours)) return *uid == ::geteuid();
+  }
+  // Where the diagnostics are not to be had (a kernel without them), the tables of
+  // /proc tell the same, at the cost of listing every connection: tcp first, tcp6
+  // only when needed.
+  std::string table;
+  for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    if (!readProcFile(path, table)) continue;
+    if (auto uid = procNetTcpOwner(table, *theirs, *ours)) return *uid == ::geteuid();
+  }
+  return false;
+}
+
 // --- randomness and durable files ----------------------------------------------------
 
 bool secureRandom(void* out, std::size_t size) {
@@ -557,6 +704,14 @@ bool SharedReadFile::sendTo(std::intptr_t socket, std::uint64_t length, bool& un
   return true;
 }
 
+bool SharedReadFile::seek(std::uint64_t offset, std::string& error) {
+  if (::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    error = "seek: " + systemError(errno);
+    return false;
+  }
+  return true;
+}
+
 long long SharedReadFile::size() const {
   struct stat info {};
   if (handle_ < 0 || ::fstat(static_cast<int>(handle_), &info) != 0) return -1;
@@ -579,6 +734,9 @@ bool DurableFile::create(const std::string& path, unsigned mode, std::string& er
     return false;
   }
   handle_ = fd;
+  // The mode given to open passes through the umask, and an existing file keeps its
+  // own. A file system without modes refuses this, which is no reason to fail.
+  (void)::fchmod(fd, static_cast<mode_t>(mode));
   return true;
 }
 

@@ -11,9 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "paths.hpp"
 #include "platform/platform.hpp"
+#include "platform/win32_tcp_table.hpp"
 #include "platform/windows_command_line.hpp"
 
 namespace zk::platform {
@@ -178,6 +180,103 @@ bool retryableRenameError(DWORD code, const std::wstring& target) {
          !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
 }
 
+std::optional<TcpEndpoint> endpointOf(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) {
+    const auto& in = reinterpret_cast<const sockaddr_in&>(address);
+    std::array<std::uint8_t, 4> bytes{};
+    std::memcpy(bytes.data(), &in.sin_addr, bytes.size());
+    return ipv4Endpoint(bytes, ntohs(in.sin_port));
+  }
+  if (address.ss_family == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address);
+    TcpEndpoint endpoint;
+    std::memcpy(endpoint.address.data(), &in6.sin6_addr, endpoint.address.size());
+    endpoint.port = ntohs(in6.sin6_port);
+    return endpoint;
+  }
+  return std::nullopt;
+}
+
+// The system's table of the TCP connections of one address family with their owning
+// processes; empty when it cannot be had. Its size is asked first, and grown when
+// connections come meanwhile.
+std::vector<unsigned char> tcpOwnerTable(ULONG family) {
+  std::vector<unsigned char> buffer(16 * 1024);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    DWORD size = static_cast<DWORD>(buffer.size());
+    DWORD code =
+        GetExtendedTcpTable(buffer.data(), &size, FALSE, family, TCP_TABLE_OWNER_PID_ALL, 0);
+    if (code == NO_ERROR) return buffer;
+    if (code != ERROR_INSUFFICIENT_BUFFER) break;
+    buffer.resize(size + 4096);
+  }
+  return {};
+}
+
+// The TOKEN_USER of a process's token (the SID it points at lies in the same
+// buffer); empty when the token cannot be read.
+std::vector<unsigned char> tokenUser(HANDLE process) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return {};
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<unsigned char> user(size);
+  const bool read = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+  CloseHandle(token);
+  if (!read) user.clear();
+  return user;
+}
+
+PSID sidOf(std::vector<unsigned char>& user) {
+  return reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+}
+
+// True when process `pid` runs as the user this process runs as.
+bool runsAsUs(DWORD pid) {
+  if (pid == GetCurrentProcessId()) return true;
+  static std::vector<unsigned char> ours = tokenUser(GetCurrentProcess());
+  if (ours.empty()) return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) return false;
+  std::vector<unsigned char> theirs = tokenUser(process);
+  CloseHandle(process);
+  return !theirs.empty() && EqualSid(sidOf(ours), sidOf(theirs));
+}
+
+// Under Wine, programs of the Unix system it runs on reach the host too; their sockets
+// are listed without a Windows process (as process 0). Wine shows that system as
+// drive Z:, whose /proc tables name each socket's user as on Linux.
+bool underWine() {
+  static const bool wine =
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return wine;
+}
+
+std::string readUnixFile(const wchar_t* path) {
+  std::string text;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return text;
+  char buffer[64 * 1024];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  CloseHandle(file);
+  return text;
+}
+
+bool unixPeerIsUs(const TcpEndpoint& theirs, const TcpEndpoint& ours) {
+  // "Uid:\treal\teffective\t...": the effective user is the one that owns sockets.
+  const std::string status = readUnixFile(L"Z:\\proc\\self\\status");
+  const std::size_t line = status.find("\nUid:");
+  if (line == std::string::npos) return false;
+  unsigned real = 0, effective = 0;
+  if (std::sscanf(status.c_str() + line + 5, "%u %u", &real, &effective) != 2) return false;
+  for (const wchar_t* table : {L"Z:\\proc\\net\\tcp", L"Z:\\proc\\net\\tcp6"}) {
+    if (auto owner = procNetTcpOwner(readUnixFile(table), theirs, ours)) return *owner == effective;
+  }
+  return false;
+}
+
 }  // namespace
 
 // --- identity of the platform ------------------------------------------------------
@@ -243,7 +342,7 @@ bool samePath(const std::string& a, const std::string& b) {
 
 // --- single instance ---------------------------------------------------------------
 
-InstanceMarker acquireSingleInstance() {
+InstanceMarker acquireSingleInstance(const std::string&) {
   // Only the mutex's existence counts: it is never owned, waited on or released. The
   // "Local\" namespace limits it to this logon session.
   SetLastError(ERROR_SUCCESS);
@@ -255,6 +354,56 @@ InstanceMarker acquireSingleInstance() {
     return {false, nullptr};
   }
   return {true, std::shared_ptr<void>(mutex, HandleCloser{})};
+}
+
+// --- folders and files -------------------------------------------------------------
+
+bool makePrivateFolder(const std::string& path) {
+  // Windows has no modes to narrow: a folder in the user's profile is the user's.
+  const std::wstring name = widen(path);
+  if (CreateDirectoryW(name.c_str(), nullptr)) return true;
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool removeFile(const std::string& path, std::string& error) {
+  const std::wstring name = widen(path);
+  auto gone = [] {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+  };
+  // Opened sharing everything, so that a reader that shares deletion does not stand in
+  // the way; one that does not (a C runtime stream) makes this fail, and that is said.
+  HANDLE file = CreateFileW(
+      name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    if (gone()) return true;
+    error = lastErrorText("remove", path);
+    return false;
+  }
+  // POSIX semantics take the name away at once, even while a reader holds the file;
+  // systems without them mark the file to go when its last reader closes it.
+  FILE_DISPOSITION_INFO_EX posix{FILE_DISPOSITION_FLAG_DELETE |
+                                 FILE_DISPOSITION_FLAG_POSIX_SEMANTICS |
+                                 FILE_DISPOSITION_FLAG_IGNORE_READONLY_ATTRIBUTE};
+  // The information class that takes them (Windows 10 1607 on); the headers name it
+  // only for newer targets than ours, and older systems refuse it.
+  constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+  BOOL marked = SetFileInformationByHandle(file, kDispositionInfoEx, &posix, sizeof posix);
+  if (!marked) {
+    FILE_DISPOSITION_INFO plain{TRUE};
+    marked = SetFileInformationByHandle(file, FileDispositionInfo, &plain, sizeof plain);
+  }
+  const DWORD code = marked ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(file);
+  if (!marked) {
+    error = "remove " + path + ": " + errorText(code);
+    return false;
+  }
+  if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && gone()) return true;
+  error = "remove " + path + ": the file is still open in another program";
+  return false;
 }
 
 // --- desktop integration -----------------------------------------------------------
@@ -400,6 +549,33 @@ bool runAndCollect(const std::string& program, const std::vector<std::string>& a
   return process && process->exitedWithZero();
 }
 
+// --- callers -----------------------------------------------------------------------
+
+bool peerIsSameUser(std::intptr_t socket) {
+  const auto handle = static_cast<SOCKET>(socket);
+  sockaddr_storage local{}, remote{};
+  int size = sizeof local;
+  if (getsockname(handle, reinterpret_cast<sockaddr*>(&local), &size) != 0) return false;
+  size = sizeof remote;
+  if (getpeername(handle, reinterpret_cast<sockaddr*>(&remote), &size) != 0) return false;
+  auto ours = endpointOf(local), theirs = endpointOf(remote);
+  if (!ours || !theirs) return false;
+  // The peer's row has our remote end as its local one. An IPv4 client is in the IPv4
+  // table, one on an IPv6 socket in the other, which is asked for only when needed.
+  std::optional<DWORD> owner;
+  std::vector<unsigned char> table = tcpOwnerTable(AF_INET);
+  if (!table.empty())
+    owner = owningProcess(*reinterpret_cast<MIB_TCPTABLE_OWNER_PID*>(table.data()), *theirs, *ours);
+  if (!owner) {
+    table = tcpOwnerTable(AF_INET6);
+    if (!table.empty())
+      owner =
+          owningProcess(*reinterpret_cast<MIB_TCP6TABLE_OWNER_PID*>(table.data()), *theirs, *ours);
+  }
+  if ((!owner || *owner == 0) && underWine()) return unixPeerIsUs(*theirs, *ours);
+  return owner && runsAsUs(*owner);
+}
+
 // --- randomness and durable files ----------------------------------------------------
 
 bool secureRandom(void* out, std::size_t size) {
@@ -459,6 +635,18 @@ bool SharedReadFile::sendTo(std::intptr_t, std::uint64_t, bool& unsupported, std
   // the socket in a mode the server does not use.
   unsupported = true;
   return false;
+}
+
+bool SharedReadFile::seek(std::uint64_t offset, std::string& error) {
+  LARGE_INTEGER distance{};
+  distance.QuadPart = static_cast<LONGLONG>(offset);
+  if (handle_ == -1 ||
+      !SetFilePointerEx(reinterpret_cast<HANDLE>(handle_), distance, nullptr, FILE_BEGIN)) {
+    error =
+        "seek: " + (handle_ == -1 ? std::string("file is not open") : errorText(GetLastError()));
+    return false;
+  }
+  return true;
 }
 
 long long SharedReadFile::size() const {

@@ -3,11 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "paths.hpp"
+#include "platform/platform.hpp"
 #include "zip/zip_format.hpp"
 
 namespace zk::zip {
@@ -286,23 +285,20 @@ bool ZipWriter::endEntry(std::string& error) {
 }
 
 bool ZipWriter::addFile(std::string_view name, const std::string& path, std::string& error) {
-  std::ifstream in(fsPath(path), std::ios::binary);
-  if (!in) {
-    error = "open " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  // Shares deletion, so that packing never holds up the user deleting an attachment.
+  platform::SharedReadFile in;
+  if (!in.open(path, error)) return false;
   if (!beginEntry(name, error)) return false;
   // One buffer for every file: archives of many small files are common.
   if (!fileChunk_) fileChunk_.reset(new char[kFileChunk]);
   for (;;) {
-    in.read(fileChunk_.get(), static_cast<std::streamsize>(kFileChunk));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got > 0 && !writeEntry(fileChunk_.get(), got, error)) return false;
-    if (in.eof()) break;
-    if (!in) {
-      error = "read " + path + ": failed";
+    std::size_t got = 0;
+    if (!in.read(fileChunk_.get(), kFileChunk, got, error)) {
+      error = "read " + path + ": " + error;
       return false;
     }
+    if (got == 0) break;
+    if (!writeEntry(fileChunk_.get(), got, error)) return false;
   }
   return endEntry(error);
 }

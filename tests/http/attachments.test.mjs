@@ -5,10 +5,10 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { connect } from 'node:net';
-import { existsSync, readFileSync, readdirSync, writeFileSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
-import { startHost, removeHome, sleep, listing } from './harness.mjs';
+import { startHost, removeHome, sleep, listing, waitFor } from './harness.mjs';
 
 const BOUNDARY = '----zkFormBoundary7MA4YWxk';
 const FORM_TYPE = `multipart/form-data; boundary=${BOUNDARY}`;
@@ -285,6 +285,40 @@ describe('attachment store', () => {
     // Deleting again, or a file that never was, is fine.
     assert.equal((await remove(reply.storedPath)).status, 200);
     assert.equal((await (await open(reply.storedPath)).text()), '404 page not found\n');
+
+    // A name that cannot go (here a folder holding a file, as a restore may bring one) is
+    // never answered as removed.
+    const folder = join(host.attachments, 'kept-folder');
+    mkdirSync(folder);
+    writeFileSync(join(folder, 'inner.pdf'), 'x');
+    const kept = await remove('att:kept-folder');
+    assert.equal(kept.status, 500);
+    assert.match(await kept.text(), /kept-folder/);
+    assert.ok(existsSync(join(folder, 'inner.pdf')));
+    rmSync(folder, { recursive: true });
+  });
+
+  test('an attachment being sent can be deleted meanwhile, or the delete says it failed', async () => {
+    const reply = await (await upload(filePart('big.pdf', Buffer.alloc(16 << 20, 7)))).json();
+    const path = join(host.attachments, reply.storedPath.slice(4));
+    // A reader that takes the first bytes and then nothing more: the host is still
+    // sending the file when the delete comes.
+    const reader = connect(host.port, '127.0.0.1');
+    const first = new Promise((resolve) => reader.once('data', resolve));
+    reader.write(`GET /api/attachment/open?token=${encodeURIComponent(reply.storedPath)} HTTP/1.1\r\n` +
+      `Host: 127.0.0.1:${host.port}\r\nCookie: ${host.cookie}\r\n\r\n`);
+    await first;
+    reader.pause();
+    try {
+      const r = await remove(reply.storedPath);
+      // Never "ok" with the file left behind.
+      assert.equal(r.status === 200, !existsSync(path), `${r.status} ${await r.text()}`);
+    } finally {
+      reader.destroy();
+    }
+    await waitFor(async () => (await remove(reply.storedPath)).status === 200 && !existsSync(path), {
+      what: 'the file to go once nobody reads it',
+    });
   });
 
   test('open: bad, missing or gone tokens get 404 for every method', async () => {

@@ -170,14 +170,14 @@ describe('install and run', () => {
 
   test('redirect, 404, ranges and HEAD on the client files', async () => {
     const index = readFileSync(join(repoRoot, 'web', 'index.html'));
-    let res = await fetch(host.origin + '/index.html', { redirect: 'manual' });
-    assert.equal(res.status, 301);
-    assert.equal(res.headers.get('location'), './');
-    // A file asked for as a folder points back at the file, in a subfolder too.
-    for (const [path, location] of [['/app.js/', '../app.js'], ['/pages/reports.js/', '../reports.js']]) {
+    let res;
+    // Redirects stay out of the browser's cache like every other reply of the client files;
+    // a file asked for as a folder points back at the file, in a subfolder too.
+    for (const [path, location] of [['/index.html', './'], ['/app.js/', '../app.js'], ['/pages/reports.js/', '../reports.js']]) {
       res = await fetch(host.origin + path, { redirect: 'manual' });
       assert.equal(res.status, 301, path);
       assert.equal(res.headers.get('location'), location, path);
+      assert.equal(res.headers.get('cache-control'), 'no-store', path);
     }
 
     for (const path of ['/missing.js', '/api/state/', '/a/b.js', '/pages/', '/pages/missing.js']) {

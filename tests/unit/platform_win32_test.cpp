@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "paths.hpp"
 #include "platform/platform.hpp"
+#include "platform/win32_tcp_table.hpp"
 #include "platform/windows_command_line.hpp"
 
 namespace {
@@ -127,14 +129,14 @@ TEST(Win32Platform, SamePathIgnoresLetterCaseOnly) {
 }
 
 TEST(Win32Platform, SecondInstanceRefusedUntilFirstMarkerClosed) {
-  platform::InstanceMarker first = platform::acquireSingleInstance();
+  platform::InstanceMarker first = platform::acquireSingleInstance("");
   ASSERT_TRUE(first.proceed);
   ASSERT_TRUE(first.handle);
-  platform::InstanceMarker second = platform::acquireSingleInstance();
+  platform::InstanceMarker second = platform::acquireSingleInstance("");
   EXPECT_FALSE(second.proceed);
   EXPECT_FALSE(second.handle);
   first.handle.reset();
-  platform::InstanceMarker third = platform::acquireSingleInstance();
+  platform::InstanceMarker third = platform::acquireSingleInstance("");
   EXPECT_TRUE(third.proceed);
 }
 
@@ -195,6 +197,75 @@ TEST(Win32Platform, ReplaceOntoAFolderFailsPromptly) {
   EXPECT_FALSE(platform::replaceFile(target + ".tmp", target, error));
   EXPECT_FALSE(error.empty());
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
+
+TEST(Win32Platform, RemovingAFileBeingReadNeverReportsSuccessWhileItStays) {
+  ScratchFolder folder;
+  const std::string shared = folder.file("shared.pdf");
+  ASSERT_TRUE(writeDurably(shared, "deed"));
+  platform::SharedReadFile reader;
+  std::string error;
+  ASSERT_TRUE(reader.open(shared, error)) << error;
+  // Either the name is gone at once, or the removal says it could not be done.
+  const bool removed = platform::removeFile(shared, error);
+  EXPECT_EQ(removed, !fs::exists(zk::fsPath(shared))) << error;
+  char byte = 0;
+  std::size_t got = 0;
+  EXPECT_TRUE(reader.read(&byte, 1, got, error));  // the reader reads on meanwhile
+  EXPECT_EQ(got, 1u);
+
+  // A C runtime stream does not share deletion: the file stays and that is said.
+  const std::string held = folder.file("held.pdf");
+  ASSERT_TRUE(writeDurably(held, "deed"));
+  FILE* stream = _wfopen(wide(held).c_str(), L"rb");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_FALSE(platform::removeFile(held, error));
+  EXPECT_NE(error.find("held.pdf"), std::string::npos) << error;
+  fclose(stream);
+  EXPECT_TRUE(fs::exists(zk::fsPath(held)));
+  // Once nobody holds it, it goes; a name already gone is no failure.
+  EXPECT_TRUE(platform::removeFile(held, error)) << error;
+  EXPECT_FALSE(fs::exists(zk::fsPath(held)));
+  EXPECT_TRUE(platform::removeFile(held, error)) << error;
+}
+
+TEST(Win32Platform, OwnerTablesFindThePeersRow) {
+  // Built as GetExtendedTcpTable lays them out: addresses and ports in network order.
+  const auto v4 = [](std::uint8_t last) {
+    return static_cast<DWORD>(127 | (last << 24));  // 127.0.0.last in memory order
+  };
+  const auto port = [](std::uint16_t p) { return static_cast<DWORD>(htons(p)); };
+  std::vector<unsigned char> buffer(sizeof(MIB_TCPTABLE_OWNER_PID) +
+                                    3 * sizeof(MIB_TCPROW_OWNER_PID));
+  auto* table = reinterpret_cast<MIB_TCPTABLE_OWNER_PID*>(buffer.data());
+  table->dwNumEntries = 4;
+  table->table[0] = {MIB_TCP_STATE_ESTAB, v4(1), port(8080), v4(1), port(40000), 100};
+  table->table[1] = {MIB_TCP_STATE_ESTAB, v4(1), port(40000), v4(1), port(8080), 200};
+  table->table[2] = {MIB_TCP_STATE_TIME_WAIT, v4(1), port(40001), v4(1), port(8080), 0};
+  table->table[3] = {MIB_TCP_STATE_ESTAB, v4(2), port(40002), v4(1), port(8080), 300};
+  const auto server = platform::ipv4Endpoint({127, 0, 0, 1}, 8080);
+  const auto client = [](std::uint8_t last, std::uint16_t p) {
+    return platform::ipv4Endpoint({127, 0, 0, last}, p);
+  };
+  EXPECT_EQ(platform::owningProcess(*table, client(1, 40000), server), 200u);
+  EXPECT_EQ(platform::owningProcess(*table, server, client(1, 40000)), 100u);
+  EXPECT_EQ(platform::owningProcess(*table, client(2, 40002), server), 300u);
+  EXPECT_EQ(platform::owningProcess(*table, client(1, 40001), server), std::nullopt);
+  EXPECT_EQ(platform::owningProcess(*table, client(1, 40009), server), std::nullopt);
+
+  // A client on an IPv6 socket reaching the IPv4 listener: IPv4-mapped addresses.
+  MIB_TCP6TABLE_OWNER_PID table6{};
+  table6.dwNumEntries = 1;
+  MIB_TCP6ROW_OWNER_PID& row = table6.table[0];
+  const UCHAR mapped[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 1};
+  std::memcpy(row.ucLocalAddr, mapped, 16);
+  std::memcpy(row.ucRemoteAddr, mapped, 16);
+  row.dwLocalPort = port(40003);
+  row.dwRemotePort = port(8080);
+  row.dwState = MIB_TCP_STATE_ESTAB;
+  row.dwOwningPid = 400;
+  EXPECT_EQ(platform::owningProcess(table6, client(1, 40003), server), 400u);
+  EXPECT_EQ(platform::owningProcess(table6, client(1, 40004), server), std::nullopt);
 }
 
 TEST(Win32Platform, SearchPathNeverUsesTheCurrentFolder) {
