@@ -304,8 +304,8 @@ describe('install and run', () => {
       ['chunks', head('Transfer-Encoding: chunked\r\n'), chunkedBody(pieces), false, /^HTTP\/1\.1 204 /],
       ['chunks, after "100 Continue"', head('Transfer-Encoding: chunked\r\nExpect: 100-continue\r\n'),
         chunkedBody(pieces), true, /^HTTP\/1\.1 204 /],
-      ['chunks one byte over 32 MiB', head('Transfer-Encoding: chunked\r\n'),
-        chunkedBody([...Array(32).fill(big), Buffer.from(' ')]), false, /^HTTP\/1\.1 400 [^]*too large/],
+      ['chunks one byte over the 256 MiB cap', head('Transfer-Encoding: chunked\r\n'),
+        chunkedBody([...Array(256).fill(big), Buffer.from(' ')]), false, /^HTTP\/1\.1 400 [^]*too large/],
       // Refused before the body is read, so the client is never told to send it.
       ['no session', head(`Content-Length: ${doc.length}\r\nExpect: 100-continue\r\n`, ''), [], false,
         /^HTTP\/1\.1 403 /],
