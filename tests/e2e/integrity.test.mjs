@@ -358,9 +358,11 @@ describe('odd documents', () => {
       await goTo(page, 'clients');
       // Money figures cannot be formatted any more: the dashboard cannot be drawn.
       await page.evaluate(() => {
-        Number.prototype.toLocaleString = () => {
-          throw new Error('no number format');
-        };
+        Object.defineProperty(Intl.NumberFormat.prototype, 'format', {
+          get() {
+            throw new Error('no number format');
+          },
+        });
       });
       await goTo(page, 'dashboard');
       await page.waitForSelector('#toast .toast-item.bad');
