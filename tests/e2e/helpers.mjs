@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { afterEach } from 'node:test';
 import { chromium } from 'playwright-core';
+import { removeHome, startHost } from '../http/harness.mjs';
 
 export const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
@@ -154,4 +155,20 @@ export async function openTab(context, url) {
 export async function storedDocument(host, mode, page) {
   if (mode === 'desktop') return readDataFile(host);
   return JSON.parse(await page.evaluate((k) => localStorage.getItem(k), BROWSER_STATE_KEY));
+}
+
+// The browser and the running program a test file shares, started in its `before` and
+// stopped (the program's home removed) in its `after`.
+export async function startBrowserAndHost(options) {
+  const browser = await launchBrowser();
+  const host = await startHost(options);
+  return { browser, host };
+}
+
+export async function stopBrowserAndHost(browser, host) {
+  await browser?.close();
+  if (host) {
+    await host.stop().catch(() => host.kill());
+    await removeHome(host.home);
+  }
 }

@@ -4,24 +4,14 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { removeHome, startHost, waitFor } from '../http/harness.mjs';
-import { launchBrowser, openSignedInAs, openTab, storedDocument, toastTexts, waitForToast } from './helpers.mjs';
+import { waitFor } from '../http/harness.mjs';
+import { launchBrowser, openSignedInAs, openTab, storedDocument, toastTexts, waitForToast, startBrowserAndHost, stopBrowserAndHost } from './helpers.mjs';
 
 let browser;
 let host;
 
-before(async () => {
-  browser = await launchBrowser();
-  host = await startHost();
-});
-
-after(async () => {
-  await browser?.close();
-  if (host) {
-    await host.stop().catch(() => host.kill());
-    await removeHome(host.home);
-  }
-});
+before(async () => ({ browser, host } = await startBrowserAndHost()));
+after(() => stopBrowserAndHost(browser, host));
 
 // A document with one client and every other collection empty (the host puts the demo
 // data in place of a document without records), English number formats ("৳ 7,000"), and

@@ -3,8 +3,7 @@
 // on hover, and no sign of the pages is drawn as the missing-glyph box.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHost, removeHome } from '../http/harness.mjs';
-import { launchBrowser, watchErrors } from './helpers.mjs';
+import { launchBrowser, watchErrors, startBrowserAndHost, stopBrowserAndHost } from './helpers.mjs';
 
 const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
 // The pages that list records with actions on each row.
@@ -13,18 +12,8 @@ const LISTS = ['clients', 'lands', 'records', 'deeds', 'mutations', 'taxes', 'ta
 let browser;
 let host;
 
-before(async () => {
-  browser = await launchBrowser();
-  host = await startHost();
-});
-
-after(async () => {
-  await browser?.close();
-  if (host) {
-    await host.stop().catch(() => host.kill());
-    await removeHome(host.home);
-  }
-});
+before(async () => ({ browser, host } = await startBrowserAndHost()));
+after(() => stopBrowserAndHost(browser, host));
 
 // The client signed in on the host's document at `size`, in the given language and theme.
 async function openApp({ width, height }, { lang = 'bn', light = false } = {}) {

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { randomBytes } from 'node:crypto';
-import { startHost, removeHome, waitFor, localPath } from '../http/harness.mjs';
-import { launchBrowser, watchErrors } from './helpers.mjs';
+import { waitFor, localPath } from '../http/harness.mjs';
+import { launchBrowser, watchErrors, startBrowserAndHost, stopBrowserAndHost } from './helpers.mjs';
 
 const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
 const BROWSER_STATE_KEY = 'zarto_kelpin_browser_state_v5';
@@ -17,18 +17,8 @@ const EXPENSE = 'ব্যয়';
 let browser;
 let host;
 
-before(async () => {
-  browser = await launchBrowser();
-  host = await startHost();
-});
-
-after(async () => {
-  await browser?.close();
-  if (host) {
-    await host.stop().catch(() => host.kill());
-    await removeHome(host.home);
-  }
-});
+before(async () => ({ browser, host } = await startBrowserAndHost()));
+after(() => stopBrowserAndHost(browser, host));
 
 // A database document with empty collections and English number formats, so that the
 // amounts read as "৳ 7,000"; `parts` replaces collections and settings.
