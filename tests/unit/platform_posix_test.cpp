@@ -113,44 +113,41 @@ TEST(PosixPlatform, SearchPathTakesOnlyAbsoluteFoldersAndExecutableFiles) {
   fs::current_path(previous);
 }
 
-TEST(PosixPlatform, InstanceMarkerFallsBackToTheTemporaryFolderWithTheUserId) {
+TEST(PosixPlatform, InstanceMarkerFallsBackToTheDataFolder) {
   ScratchFolder runtime;
-  ScratchFolder temporary;
-  ScopedVariable tmp("TMPDIR", temporary.path());
-  const std::string inRuntime = runtime.path("QuendroSoft_ZartoKelpinPro_SingleInstance.lock");
-  const std::string inTemporary = temporary.path("QuendroSoft_ZartoKelpinPro_SingleInstance-" +
-                                                 std::to_string(::getuid()) + ".lock");
+  ScratchFolder data;
+  const std::string name = "QuendroSoft_ZartoKelpinPro_SingleInstance.lock";
+  const std::string inRuntime = runtime.path(name);
+  const std::string inData = data.path(name);
   struct Case {
     std::optional<std::string> runtimeDir;
     std::string marker;
   };
   const Case cases[] = {
-      {runtime.path(), inRuntime},
-      {std::nullopt, inTemporary},
-      {"", inTemporary},
-      {"relative/run", inTemporary},  // not absolute, so not valid
+      {runtime.path(), inRuntime},       {std::nullopt, inData}, {"", inData},
+      {"relative/run", inData},           // not absolute, so not valid
+      {runtime.path("missing"), inData},  // a folder that is not there
   };
   for (const Case& c : cases) {
     ScopedVariable dir("XDG_RUNTIME_DIR", c.runtimeDir);
     const std::string what = "XDG_RUNTIME_DIR=" + c.runtimeDir.value_or("(unset)");
-    platform::InstanceMarker first = platform::acquireSingleInstance();
+    platform::InstanceMarker first = platform::acquireSingleInstance(data.path());
     ASSERT_TRUE(first.proceed) << what;
     EXPECT_TRUE(fs::is_regular_file(c.marker)) << what;
     EXPECT_EQ(fs::status(c.marker).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write)
         << what;
-    EXPECT_FALSE(platform::acquireSingleInstance().proceed) << what;
+    EXPECT_FALSE(platform::acquireSingleInstance(data.path()).proceed) << what;
     first.handle.reset();
-    EXPECT_TRUE(platform::acquireSingleInstance().proceed) << what;
+    EXPECT_TRUE(platform::acquireSingleInstance(data.path()).proceed) << what;
     fs::remove(c.marker);
   }
 
-  // A link planted where the marker goes (another user's, in a shared folder) is not
-  // followed: no marker, so no run.
-  const std::string elsewhere = temporary.path("elsewhere");
-  fs::create_symlink(elsewhere, inTemporary);
+  // A link planted where the marker goes is not followed: no marker, so no run.
+  const std::string elsewhere = data.path("elsewhere");
+  fs::create_symlink(elsewhere, inData);
   ScopedVariable dir("XDG_RUNTIME_DIR", std::nullopt);
-  EXPECT_FALSE(platform::acquireSingleInstance().proceed);
+  EXPECT_FALSE(platform::acquireSingleInstance(data.path()).proceed);
   EXPECT_FALSE(fs::exists(elsewhere));
 }
 
