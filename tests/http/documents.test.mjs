@@ -8,7 +8,7 @@ import { once } from 'node:events';
 import { request } from 'node:http';
 import { connect } from 'node:net';
 import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
-import { startHost, removeHome, localPath, waitFor, isWindows } from './harness.mjs';
+import { startHost, removeHome, localPath, waitFor, isWindows, postFile } from './harness.mjs';
 
 const MiB = 1 << 20;
 
@@ -22,28 +22,35 @@ describe('documents', () => {
     await removeHome(host.home);
   });
 
-  // Saves go through node:http, which starts sending a large body at once (fetch may
-  // take longer to begin than the server waits for a request's header on a busy machine).
-  const save = (body) =>
+  // Saves and loads go through node:http on connections of their own: fetch may take
+  // longer to begin a large body than the server waits for a request's header on a busy
+  // machine, and a kept-alive connection may be closed while this process builds a body.
+  const exchange = (method, path, body) =>
     new Promise((resolve, reject) => {
-      const bytes = Buffer.from(body);
-      const headers = { cookie: host.cookie, 'content-type': 'application/json', 'content-length': bytes.length };
-      const req = request(`${host.origin}/api/state`, { method: 'POST', headers }, (res) => {
-        let text = '';
-        res.setEncoding('utf8');
-        res.on('data', (piece) => (text += piece));
-        res.on('end', () => resolve({ status: res.statusCode, text }));
+      const headers = { cookie: host.cookie };
+      if (body) Object.assign(headers, { 'content-type': 'application/json', 'content-length': body.length });
+      let answered = false;
+      const req = request(`${host.origin}${path}`, { method, headers, agent: false }, (res) => {
+        answered = true;
+        const parts = [];
+        res.on('data', (piece) => parts.push(piece));
+        res.on('end', () => resolve({ status: res.statusCode, bytes: Buffer.concat(parts) }));
+        res.on('error', reject);
       });
-      req.on('error', reject);
-      req.end(bytes);
+      // A body refused for its declared size is answered before it is read, and the
+      // connection closed under the rest of it: the answer is what counts.
+      req.on('error', (e) => answered || reject(e));
+      req.end(body);
     });
-  const load = async () => Buffer.from(await (await host.api('/api/state')).arrayBuffer());
+  const save = async (body) => {
+    const reply = await exchange('POST', '/api/state', Buffer.from(body));
+    return { status: reply.status, text: reply.bytes.toString() };
+  };
+  const load = async () => (await exchange('GET', '/api/state')).bytes;
   const listing = () => readdirSync(host.dataFolder).sort();
   const temporaries = () => listing().filter((name) => name.endsWith('.tmp'));
   const restore = async (bytes, name) => {
-    const form = new FormData();
-    form.append('file', new Blob([bytes]), name);
-    const reply = await host.api('/api/restore', { method: 'POST', body: form });
+    const reply = await postFile(host, '/api/restore', bytes, name);
     return { status: reply.status, text: await reply.text() };
   };
 

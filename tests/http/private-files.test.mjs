@@ -6,7 +6,7 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import {
   startHost, removeHome, makeHome, folders, run, isWindows, alive, pidsOf,
 } from './harness.mjs';
@@ -58,7 +58,8 @@ describe('private files', linuxOnly, () => {
 
       const backups = join(home, 'Documents', 'Zarto-Kelpin-Backups');
       assert.equal(readdirSync(host.attachments).length, 1, 'the restored attachment');
-      assert.equal(readdirSync(backups).length, 1, 'the archive');
+      // Ours, and the automatic one taken at start.
+      assert.ok(readdirSync(backups).includes(basename(archive)), 'the archive');
       for (const root of [host.dataFolder, backups]) {
         const { seen, wanted } = modes(root);
         assert.deepEqual(seen, wanted);
