@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include <boost/json/object.hpp>
@@ -622,7 +623,18 @@ RestoreResult restoreArchive(const std::string& dataFolder, const std::string& d
       if (target.empty()) continue;
     }
     plan.push_back({&entry, std::move(target)});
-    declared = saturatingAdd(declared, entry.uncompressedSize);
+  }
+  // An archive may name the same file twice: the later entry is what a plain unpacking
+  // leaves, so only it is unpacked (two writers of one file would also collide on Windows
+  // while the first still waits to be flushed).
+  std::unordered_set<std::string> seen;
+  std::vector<Planned> kept;
+  for (auto it = plan.rbegin(); it != plan.rend(); ++it) {
+    if (seen.insert(it->target).second) kept.push_back(std::move(*it));
+  }
+  plan.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
+  for (const Planned& planned : plan) {
+    declared = saturatingAdd(declared, planned.entry->uncompressedSize);
   }
   if (!roomFor(dataFolder, declared, kDiskReserve, result.error)) return result;
   if (!staging.prepare(result.error)) return result;
