@@ -124,9 +124,10 @@ const restoreByName = (host, body) => host.api('/api/backups/restore', {
   body: typeof body === 'string' ? body : JSON.stringify(body),
 });
 
-// Under Wine the Windows build has not yet been seen to take its start backup (these
-// suites wait for it); until that is found they run against the Linux build only.
-const notUnderWine = { skip: isWindows && 'the start backup is not yet seen under Wine: being looked into' };
+// Under Wine the Windows build takes its start backup (seen by hand), but late, and these
+// suites' waits for it and for the automatic cases time out there; until their timing under
+// Wine is settled they run against the Linux build only.
+const notUnderWine = { skip: isWindows && 'the start backup comes late under Wine and the waits time out: to be settled' };
 
 describe('restores from the backup folder', notUnderWine, () => {
   let host;
