@@ -1,6 +1,6 @@
 // The dashboard's "আসন্ন ও বকেয়া" panel: mutation hearings and open tasks of the next two
 // weeks and all those already past, soonest first, and how many land taxes are unpaid.
-import { esc, goTo, isRecord, num, recordsOf, sameText, state } from '../shell.js';
+import { esc, goTo, num, recordsOf, sameText } from '../shell.js';
 import { isActiveTask } from '../office.js';
 import { dateHtml, localDay, tr } from './common.js';
 
@@ -15,20 +15,19 @@ function daysBetween(today, day) {
   return Math.round((Date.parse(day + 'T00:00:00Z') - Date.parse(today + 'T00:00:00Z')) / DAY_MS);
 }
 
-// The panel's entries for the document `db` seen on `today`.
-export function dueItems(db, today) {
+// The panel's entries for the stored document seen on `today`.
+export function dueItems(today) {
   const items = [];
   const add = (module, r, date, kind, title) => {
     const days = daysBetween(today, date);
     if (days <= WINDOW_DAYS) items.push({ module, id: r.id, date, days, kind, title });
   };
-  const records = (key) => (Array.isArray(db[key]) ? db[key].filter(isRecord) : []);
-  for (const m of records('mutations')) {
+  for (const m of recordsOf('mutations')) {
     if (m.hearingDate && !CLOSED_MUTATION.some((s) => sameText(s, m.status))) {
       add('mutations', m, m.hearingDate, tr('শুনানি', 'Hearing'), [m.caseNo, m.applicant].filter(Boolean).join(' · '));
     }
   }
-  for (const t of records('tasks')) {
+  for (const t of recordsOf('tasks')) {
     if (t.dueDate && isActiveTask(t)) add('tasks', t, t.dueDate, tr('কাজ', 'Task'), [t.title, t.client].filter(Boolean).join(' · '));
   }
   // Sorted by the date itself; the ids keep equal dates in a fixed order.
@@ -43,7 +42,7 @@ function whenText(days) {
 }
 
 export function duePanel() {
-  const items = dueItems(state.db, localDay());
+  const items = dueItems(localDay());
   const unpaidTaxes = recordsOf('taxes').filter((t) => num(t.due) > 0).length;
   const rows = items
     .map((it) => {

@@ -1,6 +1,6 @@
 // The dashboard: the office's figures, the income of the last seven days, quick actions
 // and the latest activity.
-import { $, $$, dateFmt, esc, goTo, money, num, pageLocale, recordsOf, sameText, state } from '../shell.js';
+import { $, $$, dateFmt, esc, goTo, money, num, pageLocale, recordsOf, sameText } from '../shell.js';
 import { duePanel } from '../office/due.js';
 import { card, EXPENSE, INCOME, isActiveTask, orDash, quick } from '../office.js';
 
@@ -108,7 +108,6 @@ function activityTable() {
 }
 
 function dash() {
-  const db = state.db;
   const days = chartDays(new Date());
   const f = officeFigures(days);
   const bars = incomeBars(days, f.dayIncome)
