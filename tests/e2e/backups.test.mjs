@@ -120,7 +120,9 @@ describe('backup folder on the settings page', () => {
 
   test('a long backup shows its progress on the busy button', async () => {
     mkdirSync(host.attachments, { recursive: true });
-    for (let i = 0; i < 6; i++) writeFileSync(join(host.attachments, `scan-${i}.bin`), randomBytes(64 << 20));
+    // Hex text: it compresses, so the backup has real work on every byte. Random bytes are
+    // stored as they are, and on a fast machine that is done before the first reading.
+    for (let i = 0; i < 6; i++) writeFileSync(join(host.attachments, `scan-${i}.txt`), randomBytes(32 << 20).toString('hex'));
     const { context, page } = await openSettings();
     try {
       await page.click('[data-backup]');
