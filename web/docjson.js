@@ -58,7 +58,10 @@ export function recordIdChanged(doc, id) {
 }
 
 // ---- time slicing ------------------------------------------------------------------
-// Long work runs in slices of about SLICE_MS, giving input its turn between them.
+// Long work runs in slices of about SLICE_MS, giving input its turn between them. A save
+// the user waits for comes back first after each turn (a continuation); the preparation
+// after start runs in the background, after anything else the page has to do, so that
+// signing in and drawing the first page do not wait behind it.
 
 const SLICE_MS = 12;
 let sliceEnd = 0; // when the running slice should give way
@@ -67,17 +70,20 @@ function sliceIsUsedUp() {
   return performance.now() > sliceEnd;
 }
 
-async function giveWay() {
-  if (globalThis.scheduler && typeof scheduler.yield === 'function') await scheduler.yield();
+async function giveWay(background) {
+  const tasks = globalThis.scheduler;
+  if (background && tasks && typeof tasks.postTask === 'function') {
+    await tasks.postTask(() => {}, { priority: 'background' });
+  } else if (!background && tasks && typeof tasks.yield === 'function') await tasks.yield();
   else await new Promise((resolve) => setTimeout(resolve, 0));
   sliceEnd = performance.now() + SLICE_MS;
 }
 
 // Calls `step(i)` for i in [0, count), giving way whenever the slice is used up.
-async function sliced(count, step) {
+async function sliced(count, step, background) {
   for (let i = 0; i < count; i++) {
     step(i);
-    if ((i & 63) === 63 && sliceIsUsedUp()) await giveWay();
+    if ((i & 63) === 63 && sliceIsUsedUp()) await giveWay(background);
   }
 }
 
@@ -101,7 +107,7 @@ function chunkIsCurrent(chunk, list, from, to) {
   return true;
 }
 
-async function collectionBlob(key, current) {
+async function collectionBlob(key, current, background) {
   // The records as they are now: an edit while this gives way for input must not shift
   // the chunks made after it against those made before.
   const list = current.slice();
@@ -115,12 +121,12 @@ async function collectionBlob(key, current) {
       chunks.push(old[k]);
       continue;
     }
-    if (sliceIsUsedUp()) await giveWay();
+    if (sliceIsUsedUp()) await giveWay(background);
     const refs = list.slice(from, to);
     const texts = new Array(refs.length);
     await sliced(refs.length, (i) => {
       texts[i] = recordJson(refs[i]);
-    });
+    }, background);
     chunks.push({ refs, texts, blob: new Blob([texts.join(',')]) });
   }
   collections.set(key, chunks);
@@ -132,13 +138,14 @@ async function collectionBlob(key, current) {
 
 // The document's compact JSON as a Blob, equal byte for byte to JSON.stringify(doc).
 // Arrays come from the collection cache; every other value is small and written afresh.
-export async function documentBlob(doc) {
+// `background`: made ahead of need, after anything else the page has to do.
+export async function documentBlob(doc, background = false) {
   const parts = ['{'];
   let first = true;
   for (const key of Object.keys(doc)) {
     const value = doc[key];
     let json;
-    if (Array.isArray(value)) json = await collectionBlob(key, value);
+    if (Array.isArray(value)) json = await collectionBlob(key, value, background);
     else {
       json = JSON.stringify(value);
       if (json === undefined) continue; // undefined, a function: left out, as JSON.stringify does
@@ -160,9 +167,9 @@ export function prepare(doc) {
   preparation = (async () => {
     for (const value of Object.values(doc)) {
       if (!Array.isArray(value)) continue;
-      await sliced(value.length, (i) => searchText(value[i]));
+      await sliced(value.length, (i) => searchText(value[i]), true);
     }
-    await documentBlob(doc);
+    await documentBlob(doc, true);
   })();
   return preparation;
 }

@@ -155,6 +155,23 @@ describe('due panel', () => {
       await quiet.context.close();
     }
   });
+
+  test('years of overdue tasks: the oldest are counted, the coming ones still shown', async () => {
+    const task = (id, days) => ({ id, title: id, client: 'খ', dueDate: localDay(days), status: 'চলমান' });
+    const opened = await openWith((doc) => {
+      doc.settings.language = 'en';
+      doc.tasks = [task('T-next', 2), ...Array.from({ length: 40 }, (_, k) => task(`T-${k + 1}`, -(k + 1)))];
+      doc.mutations = [];
+    });
+    try {
+      const titles = await opened.page.$$eval('.due-panel .due-title', (t) => t.map((e) => e.textContent));
+      assert.equal(titles.length, 30);
+      assert.deepEqual([titles[0], titles.at(-2), titles.at(-1)], ['T-29 · খ', 'T-1 · খ', 'T-next · খ']);
+      assert.equal(await opened.page.textContent('.due-panel .due-older'), '11 older overdue not shown here');
+    } finally {
+      await opened.context.close();
+    }
+  });
 });
 
 describe('receipts, amounts in words and Bengali dates', () => {

@@ -5,6 +5,9 @@ import { isActiveTask } from '../office.js';
 import { dateHtml, localDay, tr } from './common.js';
 
 const WINDOW_DAYS = 14;
+// Entries the panel shows at most; the oldest overdue ones beyond it are only counted, so
+// that years of unfinished cases neither hide the coming hearings nor slow the dashboard.
+const SHOWN = 30;
 const DAY_MS = 86400000;
 // A case in one of these states has no hearing left to attend.
 const CLOSED_MUTATION = ['অনুমোদিত', 'খতিয়ান প্রস্তুত', 'বাতিল'];
@@ -42,7 +45,9 @@ function whenText(days) {
 }
 
 export function duePanel() {
-  const items = dueItems(localDay());
+  const all = dueItems(localDay());
+  const older = Math.max(0, all.length - SHOWN);
+  const items = all.slice(older);
   const unpaidTaxes = recordsOf('taxes').filter((t) => num(t.due) > 0).length;
   const rows = items
     .map((it) => {
@@ -55,7 +60,9 @@ export function duePanel() {
   const taxes = unpaidTaxes ?
     `<button class="link-btn due-taxes" data-due-taxes>${esc(tr('বকেয়া খাজনা', 'Land taxes due'))}: ` +
     `<b>${unpaidTaxes}</b></button>` : '';
-  const body = items.length || unpaidTaxes ? `<ul class="due-list">${rows}</ul>${taxes}` :
+  const more = older ?
+    `<p class="muted due-older">${esc(tr(`আরও ${older}টি পুরোনো বকেয়া এখানে দেখানো হয়নি`, `${older} older overdue not shown here`))}</p>` : '';
+  const body = items.length || unpaidTaxes ? `${more}<ul class="due-list">${rows}</ul>${taxes}` :
     `<div class="empty">${esc(tr('আসন্ন বা বকেয়া কিছু নেই', 'Nothing is due'))}</div>`;
   return '<div class="panel due-panel"><div class="performance-head"><div>' +
     `<h3>${esc(tr('আসন্ন ও বকেয়া', 'Upcoming and overdue'))}</h3>` +
