@@ -120,6 +120,27 @@ bool hasSurrogateEscape(std::string_view text) {
   return false;
 }
 
+// A run of digits (and points) with more significant digits than a double carries. Boost.JSON
+// 1.81 reads such a number inside a document up to one unit in the last place away from the
+// nearest double, and alone (as the encoder reads each number) exactly: the two encodings
+// may differ there. The client's JSON.stringify never writes more than 17 digits.
+bool hasLongNumber(std::string_view text) {
+  int digits = 0;
+  bool leading = true;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      if (c != '0' || !leading) {
+        leading = false;
+        if (++digits > 17) return true;
+      }
+    } else if (c != '.') {
+      digits = 0;
+      leading = true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -156,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The encoding of the text is the encoding of the value it parses to.
   json::error_code parseError;
   const json::value value = json::parse(text, parseError, {}, options);
-  if (!parseError) FUZZ_CHECK(encoded == zk::encodeJsonCompact(value));
+  if (!parseError && !hasLongNumber(text)) FUZZ_CHECK(encoded == zk::encodeJsonCompact(value));
   const OutlineHandler& h = parser.handler();
   FUZZ_CHECK(outline.isObject == h.topIsObject);
   bool hasRecords = false;
