@@ -547,6 +547,8 @@ describe('a restart of the program', () => {
       assert.equal(host.port, port, 'the program asks for its earlier port again');
       context = await launchPersistent(profile);
       page = await openPage(context, host.url);
+      // The stored account fills the field once the document has loaded.
+      await page.waitForFunction(() => document.querySelector('#loginMobile').value !== '');
       assert.equal(await page.inputValue('#loginMobile'), '01712345678');
       assert.ok(await page.evaluate(() => document.documentElement.classList.contains('light')));
       assert.ok(await page.isVisible('#login'), 'the session ended with the window');
