@@ -93,7 +93,8 @@ async function start() {
   wireControls();
   api.watchOtherTabs(() => run(reloadFromOtherTab));
   const account = getAccount();
-  if (account) $('#loginMobile').value = account.mobile || '';
+  // What the user typed while the document loaded stays.
+  if (account && !$('#loginMobile').value) $('#loginMobile').value = account.mobile || '';
   const session = getSession();
   if (session) enterApp(session.name);
 }
