@@ -556,11 +556,12 @@ bool peerIsSameUser(std::intptr_t socket) {
   if (getpeername(handle, reinterpret_cast<sockaddr*>(&remote), &size) != 0) return false;
   auto ours = endpointOf(local), theirs = endpointOf(remote);
   if (!ours || !theirs) return false;
-  // Under Wine the Unix tables decide for every peer. The owning process Wine reports is
-  // found through Unix process ids it keeps for Windows processes that have exited
-  // (while a handle to them is open), and the system gives such an id to the next
-  // process it starts, of any user: a stale entry would name that stranger's socket as
-  // ours.
+  // Under Wine the Unix tables decide for every peer, without asking for owning
+  // processes. Wine finds those by reading the open files of each of its programs for
+  // every row of the table (a few thousand closed connections listed make that seconds
+  // per connection), and through the Unix process ids it keeps for Windows processes
+  // that have exited while a handle to them is open: the system gives such an id to the
+  // next process it starts, of any user, whose socket would then pass as ours.
   if (underWine()) return unixPeerIsUs(*theirs, *ours);
   // The peer's row has our remote end as its local one. An IPv4 client is in the IPv4
   // table, one on an IPv6 socket in the other, which is asked for only when needed.
