@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -129,6 +130,27 @@ inline std::optional<std::uint32_t> procNetTcpOwner(std::string_view table,
     if (auto uid = detail::parseDecimal(detail::nextField(line, at))) return uid;
   }
   return std::nullopt;
+}
+
+// The same, looked up in several tables (tcp and tcp6) until one names the socket.
+inline std::optional<std::uint32_t> procNetTcpOwner(std::initializer_list<std::string_view> tables,
+                                                    const TcpEndpoint& local,
+                                                    const TcpEndpoint& remote) {
+  for (std::string_view table : tables) {
+    if (auto uid = procNetTcpOwner(table, local, remote)) return uid;
+  }
+  return std::nullopt;
+}
+
+// True when the peer's socket (local end `theirs`) belongs to the same user as our own
+// end of the connection (local end `ours`), both found in the same reading of the
+// tables. The two ends may lie in different tables: an IPv6 client reaching an IPv4
+// listener is in tcp6, our accepted socket in tcp. False when either end is not found.
+inline bool bothEndsSameOwner(std::initializer_list<std::string_view> tables,
+                              const TcpEndpoint& ours, const TcpEndpoint& theirs) {
+  const auto peer = procNetTcpOwner(tables, theirs, ours);
+  const auto self = procNetTcpOwner(tables, ours, theirs);
+  return peer && self && *peer == *self;
 }
 
 }  // namespace zk::platform

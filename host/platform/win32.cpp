@@ -243,9 +243,9 @@ bool runsAsUs(DWORD pid) {
   return !theirs.empty() && EqualSid(sidOf(ours), sidOf(theirs));
 }
 
-// Under Wine, programs of the Unix system it runs on reach the host too; their sockets
-// are listed without a Windows process (as process 0). Wine shows that system as
-// drive Z:, whose /proc tables name each socket's user as on Linux.
+// Under Wine every program, Windows or not, is a Unix process, and programs of the Unix
+// system reach the host too (listed without a Windows process). Wine shows that system
+// as drive Z:, whose /proc tables name each socket's Unix user.
 bool underWine() {
   static const bool wine =
       GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
@@ -264,17 +264,13 @@ std::string readUnixFile(const wchar_t* path) {
   return text;
 }
 
+// The peer's Unix user must be the one that owns our own end of the connection: Wine's
+// server makes and accepts the sockets of every program it runs, as the user who runs
+// Wine. (That server also opens the files, so /proc/self would be the server, not us.)
 bool unixPeerIsUs(const TcpEndpoint& theirs, const TcpEndpoint& ours) {
-  // "Uid:\treal\teffective\t...": the effective user is the one that owns sockets.
-  const std::string status = readUnixFile(L"Z:\\proc\\self\\status");
-  const std::size_t line = status.find("\nUid:");
-  if (line == std::string::npos) return false;
-  unsigned real = 0, effective = 0;
-  if (std::sscanf(status.c_str() + line + 5, "%u %u", &real, &effective) != 2) return false;
-  for (const wchar_t* table : {L"Z:\\proc\\net\\tcp", L"Z:\\proc\\net\\tcp6"}) {
-    if (auto owner = procNetTcpOwner(readUnixFile(table), theirs, ours)) return *owner == effective;
-  }
-  return false;
+  const std::string tcp = readUnixFile(L"Z:\\proc\\net\\tcp");
+  const std::string tcp6 = readUnixFile(L"Z:\\proc\\net\\tcp6");
+  return bothEndsSameOwner({tcp, tcp6}, ours, theirs);
 }
 
 }  // namespace
@@ -560,6 +556,13 @@ bool peerIsSameUser(std::intptr_t socket) {
   if (getpeername(handle, reinterpret_cast<sockaddr*>(&remote), &size) != 0) return false;
   auto ours = endpointOf(local), theirs = endpointOf(remote);
   if (!ours || !theirs) return false;
+  // Under Wine the Unix tables decide for every peer, without asking for owning
+  // processes. Wine finds those by reading the open files of each of its programs for
+  // every row of the table (a few thousand closed connections listed make that seconds
+  // per connection), and through the Unix process ids it keeps for Windows processes
+  // that have exited while a handle to them is open: the system gives such an id to the
+  // next process it starts, of any user, whose socket would then pass as ours.
+  if (underWine()) return unixPeerIsUs(*theirs, *ours);
   // The peer's row has our remote end as its local one. An IPv4 client is in the IPv4
   // table, one on an IPv6 socket in the other, which is asked for only when needed.
   std::optional<DWORD> owner;
@@ -572,8 +575,8 @@ bool peerIsSameUser(std::intptr_t socket) {
       owner =
           owningProcess(*reinterpret_cast<MIB_TCP6TABLE_OWNER_PID*>(table.data()), *theirs, *ours);
   }
-  if ((!owner || *owner == 0) && underWine()) return unixPeerIsUs(*theirs, *ours);
-  return owner && runsAsUs(*owner);
+  // Process 0 is the system's idle process: the row names no program.
+  return owner && *owner != 0 && runsAsUs(*owner);
 }
 
 // --- randomness and durable files ----------------------------------------------------

@@ -9,7 +9,7 @@ import {
 import { request } from 'node:http';
 import { basename, join } from 'node:path';
 import { crc32, deflateRawSync } from 'node:zlib';
-import { startHost, removeHome, makeHome, folders, localPath, nativePath, waitFor, postFile, isWindows } from './harness.mjs';
+import { startHost, removeHome, makeHome, folders, localPath, nativePath, waitFor, postFile } from './harness.mjs';
 
 const MiB = 1 << 20;
 const DOCUMENT = '{"clients":[{"id":"c1","name":"রহিম"}],"deeds":[]}';
@@ -124,12 +124,7 @@ const restoreByName = (host, body) => host.api('/api/backups/restore', {
   body: typeof body === 'string' ? body : JSON.stringify(body),
 });
 
-// Under Wine the Windows build takes its start backup (seen by hand), but late, and these
-// suites' waits for it and for the automatic cases time out there; until their timing under
-// Wine is settled they run against the Linux build only.
-const notUnderWine = { skip: isWindows && 'the start backup comes late under Wine and the waits time out: to be settled' };
-
-describe('restores from the backup folder', notUnderWine, () => {
+describe('restores from the backup folder', () => {
   let host;
   let folder;
   before(async () => {
@@ -319,7 +314,7 @@ describe('restores from the backup folder', notUnderWine, () => {
   });
 });
 
-describe('automatic backups', notUnderWine, () => {
+describe('automatic backups', () => {
   // Fake archives: only names and times matter until one is restored.
   function plant(home, archives) {
     const folder = backupFolderOf(home);

@@ -49,11 +49,7 @@ function cpuSeconds(pid) {
 }
 
 describe('callers', { skip: needsRoot }, () => {
-  // Under Wine the merged build served another Linux user's request where the access
-  // branch's own build refused it; until that is found, the check is shown on Linux only.
-  test("another user's program is turned away unanswered; the user's own is served", {
-    skip: isWindows && 'under Wine the merged build lets another Linux user in: being looked into',
-  }, async () => {
+  test("another user's program is turned away unanswered; the user's own is served", async () => {
     const host = await startHost();
     try {
       // The run key is no secret to them: every user may read a browser's command line.

@@ -12,6 +12,7 @@
 
 namespace {
 
+using zk::platform::bothEndsSameOwner;
 using zk::platform::ipv4Endpoint;
 using zk::platform::procNetTcpOwner;
 using zk::platform::TcpEndpoint;
@@ -74,6 +75,58 @@ TEST(ConnectionOwner, FindsTheRowByItsAddressPair) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(procNetTcpOwner(c.table, c.local, c.remote), c.uid) << c.what;
+}
+
+// Both ends of a connection, read from the same tables: the peer passes only when its
+// socket has the owner of ours, wherever either end is listed.
+TEST(ConnectionOwner, BothEndsSameOwner) {
+  if constexpr (std::endian::native != std::endian::little) GTEST_SKIP() << "little-endian text";
+  // Our accepted sockets (uid 0: the host runs as root) for four clients: 9C50 of ours,
+  // 9C51 of another user, 9C52 an IPv6 client of ours listed in tcp6, 9C53 whose own
+  // socket is gone (TIME_WAIT), and 9C54 with no accepted socket listed.
+  const std::string tcp =
+      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+      "timeout inode\n"
+      "   0: 0100007F:1F90 0100007F:9C50 01 00000000:00000000 00:00000000 00000000     0        0 "
+      "3001 1 0000000000000000 20 4 30 10 -1\n"
+      "   1: 0100007F:9C50 0100007F:1F90 01 00000000:00000000 00:00000000 00000000     0        0 "
+      "3002 1 0000000000000000 20 4 30 10 -1\n"
+      "   2: 0100007F:1F90 0100007F:9C51 01 00000000:00000000 00:00000000 00000000     0        0 "
+      "3003 1 0000000000000000 20 4 30 10 -1\n"
+      "   3: 0100007F:9C51 0100007F:1F90 01 00000000:00000000 00:00000000 00000000 54321        0 "
+      "3004 1 0000000000000000 20 4 30 10 -1\n"
+      "   4: 0100007F:1F90 0100007F:9C52 01 00000000:00000000 00:00000000 00000000     0        0 "
+      "3005 1 0000000000000000 20 4 30 10 -1\n"
+      "   5: 0100007F:1F90 0100007F:9C53 01 00000000:00000000 00:00000000 00000000     0        0 "
+      "3006 1 0000000000000000 20 4 30 10 -1\n"
+      "   6: 0100007F:9C53 0100007F:1F90 06 00000000:00000000 03:00001646 00000000     0        0 "
+      "0 3 0000000000000000\n"
+      "   7: 0100007F:9C54 0100007F:1F90 01 00000000:00000000 00:00000000 00000000     0        0 "
+      "3007 1 0000000000000000 20 4 30 10 -1\n";
+  const std::string tcp6 =
+      "  sl  local_address                         remote_address                        st "
+      "tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+      "   0: 0000000000000000FFFF00000100007F:9C52 0000000000000000FFFF00000100007F:1F90 01 "
+      "00000000:00000000 00:00000000 00000000     0        0 3008 1 0000000000000000 20 4 30 10 "
+      "-1\n";
+  const auto client = [](std::uint16_t port) { return ipv4Endpoint({127, 0, 0, 1}, port); };
+  struct Case {
+    const char* what;
+    TcpEndpoint theirs;
+    bool same;
+  };
+  const Case cases[] = {
+      {"a client of ours", client(40016), true},
+      {"another user's client", client(40017), false},
+      {"an IPv6 client of ours, listed in the other table", client(40018), true},
+      {"a client whose socket is gone", client(40019), false},
+      {"no accepted socket of ours listed", client(40020), false},
+      {"no row at all", client(40021), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(bothEndsSameOwner({tcp, tcp6}, kServer, c.theirs), c.same) << c.what;
+  EXPECT_FALSE(bothEndsSameOwner({tcp}, kServer, client(40018))) << "without its table";
+  EXPECT_FALSE(bothEndsSameOwner({"", ""}, kServer, client(40016))) << "tables not read";
 }
 
 // The real system's tables: a connection this process makes to itself is its own user's.
