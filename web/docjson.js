@@ -115,13 +115,15 @@ async function collectionBlob(key, current, background) {
   const chunks = [];
   const n = list.length;
   for (let k = 0; k * CHUNK < n; k++) {
+    // Checking the kept chunks and putting them together costs time too: a document of
+    // many collections would otherwise hold the page for one long task at every save.
+    if (sliceIsUsedUp()) await giveWay(background);
     const from = Math.max(0, n - (k + 1) * CHUNK);
     const to = n - k * CHUNK;
     if (chunkIsCurrent(old[k], list, from, to)) {
       chunks.push(old[k]);
       continue;
     }
-    if (sliceIsUsedUp()) await giveWay(background);
     const refs = list.slice(from, to);
     const texts = new Array(refs.length);
     await sliced(refs.length, (i) => {
