@@ -156,20 +156,30 @@ describe('due panel', () => {
     }
   });
 
-  test('years of overdue tasks: the oldest are counted, the coming ones still shown', async () => {
+  test('years of overdue tasks: the oldest are counted, the coming ones always shown', async () => {
     const task = (id, days) => ({ id, title: id, client: 'খ', dueDate: localDay(days), status: 'চলমান' });
-    const opened = await openWith((doc) => {
-      doc.settings.language = 'en';
-      doc.tasks = [task('T-next', 2), ...Array.from({ length: 40 }, (_, k) => task(`T-${k + 1}`, -(k + 1)))];
-      doc.mutations = [];
-    });
-    try {
-      const titles = await opened.page.$$eval('.due-panel .due-title', (t) => t.map((e) => e.textContent));
-      assert.equal(titles.length, 30);
-      assert.deepEqual([titles[0], titles.at(-2), titles.at(-1)], ['T-29 · খ', 'T-1 · খ', 'T-next · খ']);
-      assert.equal(await opened.page.textContent('.due-panel .due-older'), '11 older overdue not shown here');
-    } finally {
-      await opened.context.close();
+    const cases = [
+      // [tasks, titles shown (first, last but one, last), count line]
+      [[task('T-next', 2), ...Array.from({ length: 40 }, (_, k) => task(`T-${k + 1}`, -(k + 1)))],
+        30, ['T-29 · খ', 'T-1 · খ', 'T-next · খ'], '11 older overdue not shown here'],
+      [[...Array.from({ length: 3 }, (_, k) => task(`L-${k + 1}`, -(k + 1))),
+        ...Array.from({ length: 35 }, (_, k) => task(`N-${String(k).padStart(2, '0')}`, 1 + (k % 14)))],
+        35, ['N-00 · খ', 'N-13 · খ', 'N-27 · খ'], '3 older overdue not shown here'],
+    ];
+    for (const [tasks, count, ends, line] of cases) {
+      const opened = await openWith((doc) => {
+        doc.settings.language = 'en';
+        doc.tasks = tasks;
+        doc.mutations = [];
+      });
+      try {
+        const titles = await opened.page.$$eval('.due-panel .due-title', (t) => t.map((e) => e.textContent));
+        assert.equal(titles.length, count);
+        assert.deepEqual([titles[0], titles.at(-2), titles.at(-1)], ends);
+        assert.equal(await opened.page.textContent('.due-panel .due-older'), line);
+      } finally {
+        await opened.context.close();
+      }
     }
   });
 });

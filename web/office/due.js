@@ -5,8 +5,9 @@ import { isActiveTask } from '../office.js';
 import { dateHtml, localDay, tr } from './common.js';
 
 const WINDOW_DAYS = 14;
-// Entries the panel shows at most; the oldest overdue ones beyond it are only counted, so
-// that years of unfinished cases neither hide the coming hearings nor slow the dashboard.
+// Entries the panel shows when there are more: the oldest overdue ones beyond it are only
+// counted, so that years of unfinished cases neither hide the coming hearings nor slow the
+// dashboard. What is still ahead is always shown.
 const SHOWN = 30;
 const DAY_MS = 86400000;
 // A case in one of these states has no hearing left to attend.
@@ -46,7 +47,8 @@ function whenText(days) {
 
 export function duePanel() {
   const all = dueItems(localDay());
-  const older = Math.max(0, all.length - SHOWN);
+  const overdue = all.filter((it) => it.days < 0).length; // the first ones: soonest first
+  const older = Math.min(overdue, Math.max(0, all.length - SHOWN));
   const items = all.slice(older);
   const unpaidTaxes = recordsOf('taxes').filter((t) => num(t.due) > 0).length;
   const rows = items
