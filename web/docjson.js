@@ -19,7 +19,7 @@ function isRecord(value) {
   return value !== null && typeof value === 'object';
 }
 
-export function recordJson(record) {
+function recordJson(record) {
   if (!isRecord(record)) return elementJson(record);
   let text = recordText.get(record);
   if (text === undefined) {

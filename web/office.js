@@ -3,7 +3,7 @@ import { esc, num, sameText } from './shell.js';
 
 export const INCOME = 'আয়';
 export const EXPENSE = 'ব্যয়';
-export const TASK_DONE = 'সম্পন্ন';
+const TASK_DONE = 'সম্পন্ন';
 const TASK_CANCELLED = 'বাতিল';
 
 export function sumOf(list, key, keep) {

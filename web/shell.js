@@ -19,7 +19,7 @@ export const ACCOUNT_KEY = 'zarto_kelpin_account_v4';
 export const SESSION_KEY = 'zarto_kelpin_session_v4';
 const THEME_KEY = 'zarto_kelpin_theme_v4';
 
-export const TEXT = {
+const TEXT = {
   dashboard: ['ড্যাশবোর্ড', 'Dashboard'],
   clients: ['গ্রাহক', 'Clients'],
   lands: ['জমির তথ্য', 'Land'],
@@ -94,7 +94,7 @@ export function num(v) {
 // carry, and the letter followed by a nukta that older copies of this client wrote. Both
 // decompose to the same sequence, so every comparison of a stored value with a text goes
 // through this one key (NFC would not do: it leaves the two forms apart).
-export function textKey(v) {
+function textKey(v) {
   return v === undefined || v === null ? '' : String(v).normalize('NFD');
 }
 
@@ -170,7 +170,7 @@ export function getAccount() {
   return readJson(localStorage, ACCOUNT_KEY);
 }
 
-export function addAudit(action, module, label, id) {
+function addAudit(action, module, label, id) {
   const session = getSession();
   state.db.audit.unshift({
     id: uid(),

@@ -28,6 +28,7 @@
 #include "paths.hpp"
 #include "platform/connection_owner.hpp"
 #include "platform/platform.hpp"
+#include "platform/socket_endpoint.hpp"
 
 extern char** environ;
 
@@ -258,23 +259,6 @@ void writeWholeFile(const std::string& path, const std::string& text, mode_t mod
   ok = ::fchmod(fd, mode) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
-}
-
-std::optional<TcpEndpoint> endpointOf(const sockaddr_storage& address) {
-  if (address.ss_family == AF_INET) {
-    const auto& in = reinterpret_cast<const sockaddr_in&>(address);
-    std::array<std::uint8_t, 4> bytes{};
-    std::memcpy(bytes.data(), &in.sin_addr, bytes.size());
-    return ipv4Endpoint(bytes, ntohs(in.sin_port));
-  }
-  if (address.ss_family == AF_INET6) {
-    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address);
-    TcpEndpoint endpoint;
-    std::memcpy(endpoint.address.data(), &in6.sin6_addr, endpoint.address.size());
-    endpoint.port = ntohs(in6.sin6_port);
-    return endpoint;
-  }
-  return std::nullopt;
 }
 
 // The user id of the TCP socket of `family` whose local end is `local` and remote end

@@ -15,6 +15,7 @@
 
 #include "paths.hpp"
 #include "platform/platform.hpp"
+#include "platform/socket_endpoint.hpp"
 #include "platform/win32_tcp_table.hpp"
 #include "platform/windows_command_line.hpp"
 
@@ -178,23 +179,6 @@ bool retryableRenameError(DWORD code, const std::wstring& target) {
   DWORD attributes = GetFileAttributesW(target.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
-}
-
-std::optional<TcpEndpoint> endpointOf(const sockaddr_storage& address) {
-  if (address.ss_family == AF_INET) {
-    const auto& in = reinterpret_cast<const sockaddr_in&>(address);
-    std::array<std::uint8_t, 4> bytes{};
-    std::memcpy(bytes.data(), &in.sin_addr, bytes.size());
-    return ipv4Endpoint(bytes, ntohs(in.sin_port));
-  }
-  if (address.ss_family == AF_INET6) {
-    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address);
-    TcpEndpoint endpoint;
-    std::memcpy(endpoint.address.data(), &in6.sin6_addr, endpoint.address.size());
-    endpoint.port = ntohs(in6.sin6_port);
-    return endpoint;
-  }
-  return std::nullopt;
 }
 
 // The system's table of the TCP connections of one address family with their owning

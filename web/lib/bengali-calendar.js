@@ -3,7 +3,7 @@
 // or 30 when its February has 29 days. The year is the Gregorian year less 593 from
 // 14 April on, less 594 before it.
 
-export const MONTHS = {
+const MONTHS = {
   bn: ['বৈশাখ', 'জ্যৈষ্ঠ', 'আষাঢ়', 'শ্রাবণ', 'ভাদ্র', 'আশ্বিন', 'কার্তিক', 'অগ্রহায়ণ', 'পৌষ', 'মাঘ', 'ফাল্গুন', 'চৈত্র'],
   en: ['Boishakh', 'Joishtho', 'Asharh', 'Srabon', 'Bhadro', 'Ashwin', 'Kartik', 'Ogrohayon', 'Poush', 'Magh',
     'Falgun', 'Choitro'],
@@ -38,7 +38,7 @@ export function toBengaliDate(year, month, day) {
 
 const BN_DIGITS = '০১২৩৪৫৬৭৮৯';
 
-export function bengaliDigits(text) {
+function bengaliDigits(text) {
   return String(text).replace(/[0-9]/g, (d) => BN_DIGITS[d]);
 }
 

@@ -19,7 +19,7 @@ export const UNIT_NAMES = {
 const SQFT_PER_ACRE = 43560;
 const SQFT_PER_SQM = 10.7639;
 
-export function squareFeetPer(kathaSqft = DEFAULT_KATHA_SQFT) {
+function squareFeetPer(kathaSqft = DEFAULT_KATHA_SQFT) {
   const katha = Number(kathaSqft) > 0 ? Number(kathaSqft) : DEFAULT_KATHA_SQFT;
   return {
     decimal: SQFT_PER_ACRE / 100,

@@ -45,7 +45,7 @@ export function holdsMobile(record, key) {
 
 // The record groups of the ledger, in the order shown: module key (as the record
 // modules know it), collection and the fields that may name the client.
-export const LINKS = [
+const LINKS = [
   { module: 'lands', collection: 'lands', fields: ['owner'] },
   { module: 'records', collection: 'records', fields: ['owner'] },
   { module: 'deeds', collection: 'deeds', fields: ['seller', 'buyer'] },

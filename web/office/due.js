@@ -20,7 +20,7 @@ function daysBetween(today, day) {
 }
 
 // The panel's entries for the stored document seen on `today`.
-export function dueItems(today) {
+function dueItems(today) {
   const items = [];
   const add = (module, r, date, kind, title) => {
     const days = daysBetween(today, date);

@@ -6,7 +6,7 @@ import { INCOME } from '../office.js';
 import { dateHtml, tr, wordsOf } from './common.js';
 import { nextReceiptNumber, OPTION_KEYS } from './options.js';
 
-export const receiptLabel = (n) => 'R-' + String(n).padStart(4, '0');
+const receiptLabel = (n) => 'R-' + String(n).padStart(4, '0');
 
 // Gives `entry` a receipt number if it has none, and saves the document. A failed save
 // takes the number back, so no printed receipt carries a number the books do not know.
