@@ -1,14 +1,28 @@
 # Writes a C++ source that holds every file of WEB_DIR and its subfolders as a byte array,
 # so that the program serves its client from memory and a changed file is picked up by the
 # next build. A file in a subfolder is named by its path with '/', such as "pages/reports.js".
+# The bundled libraries of VENDOR_DIR (made by tools/bundle-vendor.mjs) join them under
+# "vendor/", which web/ itself never uses.
 file(GLOB_RECURSE files RELATIVE ${WEB_DIR} ${WEB_DIR}/*)
-list(SORT files)
+set(sources "")
+foreach(name IN LISTS files)
+  list(APPEND sources "${name}=${WEB_DIR}/${name}")
+endforeach()
+file(GLOB vendor_files RELATIVE ${VENDOR_DIR} ${VENDOR_DIR}/*.js)
+foreach(name IN LISTS vendor_files)
+  list(APPEND sources "vendor/${name}=${VENDOR_DIR}/${name}")
+endforeach()
+list(SORT sources)
 set(body "// Generated from web/ at build time. Do not edit.\n#include \"web_files.hpp\"\n\nnamespace zk {\nnamespace {\n")
 set(table "")
 set(index 0)
-foreach(name IN LISTS files)
-  file(READ ${WEB_DIR}/${name} hex HEX)
-  file(SIZE ${WEB_DIR}/${name} size)
+foreach(source IN LISTS sources)
+  string(FIND "${source}" "=" split)
+  string(SUBSTRING "${source}" 0 ${split} name)
+  math(EXPR split "${split} + 1")
+  string(SUBSTRING "${source}" ${split} -1 path)
+  file(READ ${path} hex HEX)
+  file(SIZE ${path} size)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
   string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
   string(APPEND body "const unsigned char file${index}[] = {\n${bytes}0};\n")
