@@ -211,12 +211,9 @@ async function fetchJSON(url, init) {
   return res.json();
 }
 
-function postJson(url, value) {
-  return fetch(url, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: typeof value === 'string' ? value : JSON.stringify(value),
-  }).then(failOnStatus);
+// `body` is JSON made already: a string, or a Blob holding it.
+function postJson(url, body) {
+  return fetch(url, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body }).then(failOnStatus);
 }
 
 function uploadForm(file, fields = {}) {
@@ -265,14 +262,14 @@ const hostBackend = {
   },
 
   async restoreBackup(name) {
-    const res = await postJson('/api/backups/restore', { name: String(name) });
+    const res = await postJson('/api/backups/restore', JSON.stringify({ name: String(name) }));
     return withDocument(await res.json());
   },
 
   getBackupPolicy: () => fetchJSON('/api/backup-policy'),
 
   async setBackupPolicy(policy) {
-    return (await postJson('/api/backup-policy', policy)).json();
+    return (await postJson('/api/backup-policy', JSON.stringify(policy))).json();
   },
 
   progress: () => fetchJSON('/api/progress'),
