@@ -10,6 +10,9 @@ export function sumOf(list, key, keep) {
   return total;
 }
 
+// A deed's cost from its parts: what a deed's saved total is made of.
+export const deedCostOf = (d) => num(d.stampCost) + num(d.registrationFee) + num(d.taxVat) + num(d.serviceFee);
+
 export const ofType = (type) => (r) => sameText(r.type, type);
 // An empty status counts as active: a task is finished only when marked done or cancelled.
 export const isActiveTask = (t) => !TASKS.closed.some((word) => sameText(t.status, word));

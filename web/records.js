@@ -4,6 +4,7 @@
 import { searchText } from './docjson.js';
 import { $ } from './dom.js';
 import { run, toast } from './feedback.js';
+import { deedCostOf } from './figures.js';
 import { dateFmt, listCell, money } from './format.js';
 import { esc, hasText, isRecord, num, sameId, sameText, searchKey } from './lib/text.js';
 import { windowedTable } from './listview.js';
@@ -150,8 +151,7 @@ function fillDerived(name, values) {
   }
   if (name === 'tasks') values.due = String(Math.max(0, num(values.fee) - num(values.paid)));
   if (name === 'deeds') {
-    values.totalCost = String(num(values.stampCost) + num(values.registrationFee) + num(values.taxVat) +
-      num(values.serviceFee));
+    values.totalCost = String(deedCostOf(values));
   }
 }
 

@@ -9,7 +9,7 @@ const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmani
   'pages/dashboard.js', 'pages/documents.js', 'pages/calculator.js', 'pages/reports.js', 'pages/settings.js',
   'pages/ledger.js',
   // The office tools and the plain helpers they build on.
-  'office/client-links.js', 'office/common.js', 'office/data-tools.js', 'office/due.js', 'office/land-converter.js',
+  'office/client-links.js', 'office/dates-words.js', 'office/data-tools.js', 'office/due.js', 'office/land-converter.js',
   'office/receipt.js', 'office/record-addons.js', 'office/tool-settings.js',
   'lib/text.js', 'lib/office-settings.js', 'lib/amount-words.js', 'lib/bengali-calendar.js', 'lib/land-units.js'];
 

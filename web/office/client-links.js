@@ -4,6 +4,7 @@
 // Income and expense entries also belong to the client when one of their fields holds
 // the client's mobile number in any common writing of it. Which kinds and fields take
 // part is the schema's word (clientFields, byMobile).
+import { deedCostOf } from '../figures.js';
 import { isRecord, num, sameText, textKey } from '../lib/text.js';
 import { EXPENSE, INCOME, kinds } from '../schema.js';
 
@@ -61,8 +62,7 @@ export function linkedRecords(db, client) {
 // A deed's total cost: the stored figure, or the sum of its parts for a deed saved
 // without one.
 export function deedTotal(d) {
-  if (text(d.totalCost) !== '') return num(d.totalCost);
-  return num(d.stampCost) + num(d.registrationFee) + num(d.taxVat) + num(d.serviceFee);
+  return text(d.totalCost) !== '' ? num(d.totalCost) : deedCostOf(d);
 }
 
 const sum = (list, value) => list.reduce((total, r) => total + value(r), 0);

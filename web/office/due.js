@@ -6,7 +6,7 @@ import { esc, num, sameText } from '../lib/text.js';
 import { goTo } from '../navigation.js';
 import { kindOf } from '../schema.js';
 import { recordsOf } from '../state.js';
-import { dateHtml, localDay } from './common.js';
+import { dateHtml, localDay } from './dates-words.js';
 
 const WINDOW_DAYS = 14;
 // Entries the panel shows when there are more: the oldest overdue ones beyond it are only

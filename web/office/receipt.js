@@ -8,7 +8,7 @@ import { esc, sameId, sameText } from '../lib/text.js';
 import { persist } from '../saving.js';
 import { INCOME } from '../schema.js';
 import { recordsOf, state } from '../state.js';
-import { dateHtml, wordsOf } from './common.js';
+import { dateHtml, wordsOf } from './dates-words.js';
 
 const receiptLabel = (n) => 'R-' + String(n).padStart(4, '0');
 

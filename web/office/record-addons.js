@@ -7,7 +7,7 @@ import { tr } from '../i18n.js';
 import { esc, sameText } from '../lib/text.js';
 import { openLedger } from '../pages/ledger.js';
 import { INCOME } from '../schema.js';
-import { bengaliDateOf, wordsOf } from './common.js';
+import { bengaliDateOf, wordsOf } from './dates-words.js';
 import { deedTotal } from './client-links.js';
 import { wireAreaFill } from './land-converter.js';
 import { openReceipt } from './receipt.js';

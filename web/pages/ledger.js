@@ -7,7 +7,7 @@ import { tr, trPair } from '../i18n.js';
 import { esc, num, sameId, sameText } from '../lib/text.js';
 import { goTo } from '../navigation.js';
 import { deedTotal, LEDGER_KINDS, ledgerTotals, linkedRecords } from '../office/client-links.js';
-import { dateHtml } from '../office/common.js';
+import { dateHtml } from '../office/dates-words.js';
 import { INCOME, recordLabel } from '../schema.js';
 import { api, recordsOf, state } from '../state.js';
 
