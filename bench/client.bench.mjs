@@ -143,7 +143,7 @@ async function saveFigure(page) {
   const floors = [];
   for (let i = 0; i < RUNS; i++) {
     floors.push(await page.evaluate(async () => {
-      const { state } = await import('./shell.js');
+      const { state } = await import('./state.js');
       const body = new Blob([JSON.stringify(state.db)]);
       const t0 = performance.now();
       const res = await fetch('/api/state', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body });

@@ -13,6 +13,7 @@
 namespace zk {
 namespace {
 
+// The client's record kinds (web/schema.js) keep their own list of these: change both together.
 constexpr std::array<std::string_view, 9> kRecordCollections = {
     "clients", "lands", "records",   "deeds",        "mutations",
     "taxes",   "tasks", "documents", "incomeExpense"};

@@ -1,38 +1,53 @@
-// The client's entry: registers the pages, routes the content area's buttons, wires the
-// header and the sign-in form, and starts the app with the stored document.
+// The client's entry: puts the features into the core (pages, record hooks, actions),
+// makes the page fit the mode the bridge runs in, wires the header and the sign-in form,
+// and starts the app with the stored document.
 import { prepare } from './docjson.js';
+import { $ } from './dom.js';
+import { run, showFailure, toast } from './feedback.js';
+import { applyTheme, fillToday, toggleTheme } from './header.js';
+import { actionOf, defineActions, definePage, goTo, render, setNavigation } from './navigation.js';
+import { actions as dataActions, backup } from './office/data-tools.js';
+import { actions as dueActions } from './office/due.js';
+import { actions as receiptActions } from './office/receipt.js';
+import { recordAddons } from './office/record-addons.js';
 import { page as calculator } from './pages/calculator.js';
 import { page as dashboard } from './pages/dashboard.js';
 import { page as documents } from './pages/documents.js';
 import { page as ledger } from './pages/ledger.js';
 import { page as reports } from './pages/reports.js';
 import { page as settings } from './pages/settings.js';
-import { actions as dueActions } from './office/due.js';
-import { actions as receiptActions } from './office/receipt.js';
-import { actions as recordActions, crud } from './records.js';
-import { defs } from './schema.js';
+import { actions as recordActions, drawList, extendRecords } from './records.js';
+import { editsAreHeld, persist, savesSettled } from './saving.js';
+import { defs, kinds } from './schema.js';
 import { globalSearch } from './search.js';
-import {
-  $, api, backup, definePage, editsAreHeld, fillToday, getAccount, getSession, goTo, persist, render, run, savesSettled,
-  showFailure, state, toast, applyTheme, toggleTheme,
-} from './shell.js';
+import { getAccount, getSession } from './session.js';
 import { enterApp, login, logout, registerLocal, selectTab } from './signin.js';
+import { api, state } from './state.js';
 
 const PAGES = [dashboard, documents, calculator, reports, settings, ledger];
 
-for (const key of Object.keys(defs)) definePage(key, () => crud(key));
-for (const p of PAGES) definePage(p.key, p.render);
+// Every kind has a page: the record pages' list, or (the documents) one of its own that
+// takes the kind's title and icon.
+for (const kind of kinds) {
+  const own = PAGES.find((p) => p.key === kind.module);
+  const draw = own ? own.draw : () => drawList(kind.module);
+  if (own || defs[kind.module]) definePage(kind.module, { title: kind.title, icon: kind.icon, draw });
+}
+for (const p of PAGES) if (!kinds.some((k) => k.module === p.key)) definePage(p.key, p);
+setNavigation([dashboard.key, ...kinds.map((k) => k.module), calculator.key, reports.key, settings.key]);
 
-// The content area's buttons name their action in a data attribute (data-edit="clients" is
-// the edit action), so pages drawn again need no listeners of their own.
-const ACTIONS = Object.entries(Object.assign({}, recordActions, receiptActions, dueActions, ...PAGES.map((p) => p.actions)));
+extendRecords(recordAddons);
+defineActions('records', recordActions);
+defineActions('receipts', receiptActions);
+defineActions('due panel', dueActions);
+defineActions('data tools', dataActions);
+for (const p of PAGES) if (p.actions) defineActions(p.key + ' page', p.actions);
 
 function onContentClick(e) {
   const button = e.target.closest('button');
   if (!button || !$('#content').contains(button)) return;
-  const d = button.dataset;
-  const hit = ACTIONS.find(([key]) => d[key] !== undefined);
-  if (hit) run(() => hit[1](d));
+  const action = actionOf(button);
+  if (action) run(action);
 }
 
 function onNavClick(e) {
@@ -71,6 +86,39 @@ function wireControls() {
   $('#logoutBtn').addEventListener('click', logout);
 }
 
+// The run key that opened this window must not linger in the address (history, copied
+// links): the host has already turned it into a session cookie.
+function dropRunKey() {
+  const params = new URLSearchParams(location.search);
+  if (!params.has('key')) return;
+  params.delete('key');
+  const query = params.toString();
+  history.replaceState(history.state, '', location.pathname + (query ? '?' + query : '') + location.hash);
+}
+
+// In desktop mode the sign-in window's download button says which app is running (the
+// host's platform is known once its meta reply is in) and downloads nothing; in browser
+// mode the service worker keeps the app usable offline.
+function fitPageToMode() {
+  if (!api.isDesktop) {
+    if ('serviceWorker' in navigator) navigator.serviceWorker.register('./service-worker.js').catch(() => {});
+    return;
+  }
+  document.documentElement.classList.add('desktop-host');
+  const link = document.getElementById('downloadAppBtn');
+  if (link) {
+    link.querySelector('small').textContent = 'Furniture-size Desktop · Local PC data';
+    link.removeAttribute('download');
+    link.setAttribute('href', '#');
+    link.addEventListener('click', (e) => e.preventDefault());
+  }
+}
+
+function showInstalledBanner(platform) {
+  const bold = document.querySelector('#downloadAppBtn b');
+  if (bold) bold.textContent = platform === 'windows' ? 'WINDOWS APP · INSTALLED' : 'DESKTOP APP · INSTALLED';
+}
+
 // Another tab of the app stored the document (browser mode): this page takes that copy
 // rather than overwriting it with its own at the next save. A restore running here
 // brings its own document.
@@ -84,6 +132,7 @@ async function reloadFromOtherTab() {
 
 async function start() {
   state.meta = await api.getMeta();
+  if (api.isDesktop) showInstalledBanner(state.meta && state.meta.platform);
   state.db = await api.load();
   state.lang = (state.db.settings && state.db.settings.language) || 'bn';
   prepare(state.db).catch(showFailure);
@@ -98,6 +147,11 @@ async function start() {
   const session = getSession();
   if (session) enterApp(session.name);
 }
+
+// Tests and the console reach the bridge by this name.
+window.zartoAPI = api;
+dropRunKey();
+fitPageToMode();
 
 // A failure no handler caught (a page's own listener, say) is still shown.
 window.addEventListener('unhandledrejection', (e) => showFailure(e.reason));

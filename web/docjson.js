@@ -6,6 +6,8 @@
 // replacing it with a new object needs nothing; code that changes a record in place must
 // say so with recordChanged(record) (persist() does it for the record it names).
 
+import { searchKey } from './lib/text.js';
+
 const recordText = new WeakMap(); // record object -> its compact JSON
 const lowerText = new WeakMap(); // record object -> the same in lower case, for searching
 
@@ -15,12 +17,13 @@ function elementJson(value) {
   return text === undefined ? 'null' : text;
 }
 
-function isRecord(value) {
+// Objects and lists have their text kept; other values are written afresh (they are short).
+function isObject(value) {
   return value !== null && typeof value === 'object';
 }
 
 function recordJson(record) {
-  if (!isRecord(record)) return elementJson(record);
+  if (!isObject(record)) return elementJson(record);
   let text = recordText.get(record);
   if (text === undefined) {
     text = elementJson(record);
@@ -33,27 +36,27 @@ function recordJson(record) {
 // in the one form both spellings of য় and ড় share (as searchKey makes the query), so that
 // field names, ids and timestamps are found as well as the values.
 export function searchText(record) {
-  if (!isRecord(record)) return elementJson(record).normalize('NFD').toLowerCase();
+  if (!isObject(record)) return searchKey(elementJson(record));
   let text = lowerText.get(record);
   if (text === undefined) {
-    text = recordJson(record).normalize('NFD').toLowerCase();
+    text = searchKey(recordJson(record));
     lowerText.set(record, text);
   }
   return text;
 }
 
 export function recordChanged(record) {
-  if (!isRecord(record)) return;
+  if (!isObject(record)) return;
   recordText.delete(record);
   lowerText.delete(record);
 }
 
 // The records of every collection whose id is `id` are marked as changed.
 export function recordIdChanged(doc, id) {
-  if (!id || !isRecord(doc)) return;
+  if (!id || !isObject(doc)) return;
   for (const value of Object.values(doc)) {
     if (!Array.isArray(value)) continue;
-    for (const r of value) if (isRecord(r) && r.id === id) recordChanged(r);
+    for (const r of value) if (isObject(r) && r.id === id) recordChanged(r);
   }
 }
 
@@ -102,7 +105,7 @@ function chunkIsCurrent(chunk, list, from, to) {
   for (let i = 0; i < refs.length; i++) {
     const r = list[from + i];
     if (r !== refs[i]) return false;
-    if (isRecord(r) && recordText.get(r) !== texts[i]) return false;
+    if (isObject(r) && recordText.get(r) !== texts[i]) return false;
   }
   return true;
 }

@@ -1,19 +1,42 @@
-// The record modules: each one's list with its filter, the form that adds and edits a
-// record, the detail view, deleting and the CSV export.
-import {
-  $, api, dateFmt, displayName, esc, hasText, isRecord, listCell, money, nowIso, num, persist, recordsOf, render, run,
-  sameText, searchKey, state, toast, uid,
-} from './shell.js';
+// The record pages: each kind's list with its filter, the form that adds and edits a
+// record, the detail view, deleting and the CSV export. Features add to them through the
+// hooks below rather than being known here.
 import { searchText } from './docjson.js';
+import { $ } from './dom.js';
+import { run, toast } from './feedback.js';
+import { deedCostOf } from './figures.js';
+import { dateFmt, listCell, money } from './format.js';
+import { esc, hasText, isRecord, num, sameId, sameText, searchKey } from './lib/text.js';
 import { windowedTable } from './listview.js';
-import { detailExtras, detailNote, rowButtons, viewButtons, wireForm, wireView } from './office/record-addons.js';
-import { defs, MONEY_FIELDS } from './schema.js';
+import { render } from './navigation.js';
+import { persist } from './saving.js';
+import { defs, MONEY_FIELDS, recordLabel, STATUS_BADGES } from './schema.js';
+import { api, nowIso, recordsOf, state, uid } from './state.js';
+
+// What features add, each hook called with the kind's module key:
+// - rowActions(kind, record): markup of buttons after a list row's own
+// - detailNote(kind, field, record): markup under a field's value in the detail view
+// - detailAdditions(kind, record): markup after the detail view's fields
+// - viewActions(kind, record): markup of buttons in the detail view's actions
+// - wireView(modal, kind, record): once the detail view is open
+// - wireForm(kind, form): once the record form is open
+const hooks = { rowActions: [], detailNote: [], detailAdditions: [], viewActions: [], wireView: [], wireForm: [] };
+
+export function extendRecords(additions) {
+  for (const [name, fn] of Object.entries(additions)) {
+    if (!hooks[name]) throw new Error(`records offer no hook "${name}"`);
+    hooks[name].push(fn);
+  }
+}
+
+const markupOf = (name, ...args) => hooks[name].map((fn) => fn(...args)).join('');
+const callAll = (name, ...args) => hooks[name].forEach((fn) => fn(...args));
 
 function statusBadge(v) {
   const text = v === undefined || v === null ? '' : String(v);
   let cls = 'warn';
-  if (['সম্পন্ন', 'অনুমোদিত', 'পরিশোধিত', 'রেজিস্ট্রি'].some((w) => hasText(text, w))) cls = 'ok';
-  else if (['বাতিল', 'বকেয়া'].some((w) => hasText(text, w))) cls = 'bad';
+  if (STATUS_BADGES.ok.some((w) => hasText(text, w))) cls = 'ok';
+  else if (STATUS_BADGES.bad.some((w) => hasText(text, w))) cls = 'bad';
   return `<span class="badge ${cls}">${esc(text) || '—'}</span>`;
 }
 
@@ -37,19 +60,19 @@ function matchesQuery(record, query) {
   return !query || searchText(record).includes(query);
 }
 
-// Draws the list page of record module `name`.
-export function crud(name) {
+// Draws the list page of record kind `name`.
+export function drawList(name) {
   const def = defs[name];
-  const rows = recordsOf(def.key);
+  const rows = recordsOf(def.collection);
   $('#content').innerHTML =
     '<div class="toolbar">' +
-    `<button data-add="${esc(name)}">＋ নতুন ${esc(def.title)}</button>` +
+    `<button data-add="${esc(name)}">＋ নতুন ${esc(def.title[0])}</button>` +
     '<div class="grow"><input id="q" placeholder="নাম, নম্বর, মোবাইল, দাগ, খতিয়ান দিয়ে খুঁজুন..."></div>' +
     `<span class="count-pill">মোট ${rows.length}</span>` +
     `<button class="ghost" data-export="${esc(name)}">CSV এক্সপোর্ট</button>` +
     '</div><div id="tableHost"></div>';
   const host = $('#tableHost');
-  const head = def.cols.map((c) => `<th>${esc(c.label)}</th>`).join('') + '<th>অ্যাকশন</th>';
+  const head = def.columns.map((c) => `<th>${esc(c.label)}</th>`).join('') + '<th>অ্যাকশন</th>';
   let table = null;
   // Typing on narrows the last matches: a text that holds the longer query holds the shorter.
   let last = { query: '', shown: rows };
@@ -71,7 +94,7 @@ export function crud(name) {
 }
 
 function recordRow(name, def, r) {
-  const cells = def.cols
+  const cells = def.columns
     .map((c) => listCell(cellText(r[c.key], c.fmt, c.key), fmtCell(r[c.key], c.fmt, c.key)))
     .join('');
   const ref = `="${esc(name)}" data-id="${esc(r.id)}"`;
@@ -79,7 +102,7 @@ function recordRow(name, def, r) {
     `<button class="small ghost" data-view${ref}>দেখুন</button>` +
     `<button class="small" data-edit${ref}>এডিট</button>` +
     `<button class="small danger" data-delete${ref}>মুছুন</button>` +
-    rowButtons(name, r) +
+    markupOf('rowActions', name, r) +
     '</div></td></tr>';
 }
 
@@ -109,7 +132,7 @@ function fieldHtml(field, row) {
 }
 
 function findRecord(name, id) {
-  return recordsOf(defs[name].key).find((r) => String(r.id) === id);
+  return recordsOf(defs[name].collection).find((r) => sameId(r.id, id));
 }
 
 function openModal(cardClass, html) {
@@ -128,8 +151,7 @@ function fillDerived(name, values) {
   }
   if (name === 'tasks') values.due = String(Math.max(0, num(values.fee) - num(values.paid)));
   if (name === 'deeds') {
-    values.totalCost = String(num(values.stampCost) + num(values.registrationFee) + num(values.taxVat) +
-      num(values.serviceFee));
+    values.totalCost = String(deedCostOf(values));
   }
 }
 
@@ -139,7 +161,7 @@ function openForm(name, id) {
   // The record is looked up again by its id on every save: the document may have been
   // reloaded meanwhile (another tab changed it), and the edit must land in the current one.
   let recordId = existing ? existing.id : undefined;
-  const heading = existing ? 'তথ্য সম্পাদনা' : 'নতুন ' + def.title;
+  const heading = existing ? 'তথ্য সম্পাদনা' : 'নতুন ' + def.title[0];
   const modal = openModal('modal-card',
     `<div class="modal-head"><h3>${esc(heading)}</h3><button data-close>✕</button></div>` +
     '<form id="recordForm" class="form-grid">' + def.fields.map((fd) => fieldHtml(fd, existing || {})).join('') +
@@ -150,7 +172,7 @@ function openForm(name, id) {
     if (e.target === modal) modal.remove();
   });
   const form = modal.querySelector('form');
-  wireForm(name, form);
+  callAll('wireForm', name, form);
   const shownAtOpen = new Map(Array.from(form.elements, (el) => [el.name, el.value]));
   form.addEventListener('submit', (e) => {
     e.preventDefault();
@@ -174,12 +196,12 @@ function openForm(name, id) {
       if (target) {
         Object.assign(target, values);
       } else {
-        state.db[def.key].unshift(values);
+        state.db[def.collection].unshift(values);
         // A failed save leaves the form open; pressing save again must update this
         // record, not add a second copy of it.
         recordId = values.id;
       }
-      await persist(action, name, displayName(name, values), values.id);
+      await persist(action, name, recordLabel(values), values.id);
       modal.remove();
       render();
       toast('তথ্য সংরক্ষণ হয়েছে');
@@ -195,13 +217,13 @@ function viewRecord(name, id) {
     .map((fd) => {
       const value = MONEY_FIELDS.includes(fd.name) ? money(r[fd.name]) : esc(r[fd.name]) || '—';
       return `<div class="detail-item${fd.full ? ' full' : ''}"><small>${esc(fd.label)}</small><b>${value}</b>` +
-        `${detailNote(name, fd, r)}</div>`;
+        `${markupOf('detailNote', name, fd, r)}</div>`;
     })
     .join('');
   const modal = openModal('modal-card wide',
-    `<div class="modal-head"><h3>${esc(def.title)} — ${esc(displayName(name, r))}</h3><button data-close>✕</button></div>` +
-    `<div class="detail-grid">${items}</div>${detailExtras(name, r)}` +
-    `<div class="modal-actions">${viewButtons(name, r)}<button class="ghost" data-print>প্রিন্ট</button>` +
+    `<div class="modal-head"><h3>${esc(def.title[0])} — ${esc(recordLabel(r))}</h3><button data-close>✕</button></div>` +
+    `<div class="detail-grid">${items}</div>${markupOf('detailAdditions', name, r)}` +
+    `<div class="modal-actions">${markupOf('viewActions', name, r)}<button class="ghost" data-print>প্রিন্ট</button>` +
     '<button data-edit-from-view>এডিট</button></div>');
   modal.querySelector('[data-close]').addEventListener('click', () => modal.remove());
   // Paper shows this card alone while it is open (see the print rules).
@@ -211,27 +233,27 @@ function viewRecord(name, id) {
     modal.remove();
     openForm(name, id);
   });
-  wireView(modal, name, r);
+  callAll('wireView', modal, name, r);
 }
 
 async function deleteRecord(name, id) {
   const def = defs[name];
   const r = findRecord(name, id);
   if (!r || !confirm('এই তথ্য স্থায়ীভাবে মুছবেন?')) return;
-  state.db[def.key] = state.db[def.key].filter((x) => !isRecord(x) || String(x.id) !== id);
-  await persist('মুছুন', name, displayName(name, r), r.id);
+  state.db[def.collection] = state.db[def.collection].filter((x) => !isRecord(x) || !sameId(x.id, id));
+  await persist('মুছুন', name, recordLabel(r), r.id);
   render();
   toast('তথ্য মুছে ফেলা হয়েছে');
 }
 
 export async function exportModule(name) {
   const def = defs[name];
-  const reply = await api.exportCsv({
+  await api.exportCsv({
     name: 'Zarto-' + name,
-    columns: def.cols.map((c) => ({ label: c.label, key: c.key })),
-    rows: recordsOf(def.key),
+    columns: def.columns.map((c) => ({ label: c.label, key: c.key })),
+    rows: recordsOf(def.collection),
   });
-  if (reply && reply.ok) toast('CSV সংরক্ষণ হয়েছে');
+  toast('CSV সংরক্ষণ হয়েছে');
 }
 
 // The list pages' buttons, by their data attribute.

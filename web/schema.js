@@ -1,4 +1,13 @@
-// The record schema: each record module's fields, form controls and list columns.
+// The one description of every record kind: where its records live in the document, its
+// titles, icon, form fields, list columns and status words, which of its fields name a
+// client, and whether the client ledger shows it. Navigation, page titles, the ledger,
+// the global search, the status badges and the bridge's list of collections all follow
+// from this list; adding a kind is one entry in KINDS. (The host's outline scanner,
+// host/json_outline.cpp, keeps its own list of the collections: change both together.)
+
+// The two types of an income and expense entry.
+export const INCOME = 'আয়';
+export const EXPENSE = 'ব্যয়';
 
 function f(name, label, required = false, type = 'text', full = false) {
   return { name, label, required, type, full };
@@ -147,65 +156,145 @@ const accountFields = [
   f('notes', 'বিবরণ', false, 'textarea', true),
 ];
 
-export const defs = {
-  clients: {
-    key: 'clients',
-    title: 'গ্রাহক',
+// Each kind, in the order of the navigation, the ledger and the global search:
+// - module: the kind's key in pages, buttons and the audit log
+// - collection: the document's array holding its records
+// - title: [Bengali, English]; icon: the navigation's sign
+// - fields, columns: the form and the list (none: the kind has a page of its own)
+// - clientFields: fields that may name a client; byMobile: a client's mobile number
+//   anywhere in the record links it too; ledger: the client ledger shows the kind
+// - done / closed: status words of a finished record, where the kind has some
+const KINDS = [
+  {
+    module: 'clients',
+    collection: 'clients',
+    title: ['গ্রাহক', 'Clients'],
+    icon: '♙',
     fields: clientFields,
-    cols: [col('কোড', 'clientCode'), col('নাম', 'name'), col('মোবাইল', 'mobile'), col('এনআইডি', 'nid'),
+    columns: [col('কোড', 'clientCode'), col('নাম', 'name'), col('মোবাইল', 'mobile'), col('এনআইডি', 'nid'),
       col('জেলা', 'district')],
   },
-  lands: {
-    key: 'lands',
-    title: 'জমির তথ্য',
+  {
+    module: 'lands',
+    collection: 'lands',
+    title: ['জমির তথ্য', 'Land'],
+    icon: '▦',
     fields: landFields,
-    cols: [col('মালিক', 'owner'), col('মৌজা', 'mouza'), col('খতিয়ান', 'khatianNo'), col('দাগ', 'dagNo'),
+    columns: [col('মালিক', 'owner'), col('মৌজা', 'mouza'), col('খতিয়ান', 'khatianNo'), col('দাগ', 'dagNo'),
       col('পরিমাণ (শতক)', 'areaDecimal')],
+    clientFields: ['owner'],
+    ledger: true,
   },
-  records: {
-    key: 'records',
-    title: 'খতিয়ান / দাগ',
+  {
+    module: 'records',
+    collection: 'records',
+    title: ['খতিয়ান / দাগ', 'Khatian / Dag'],
+    icon: '▤',
     fields: recordFields,
-    cols: [col('মালিক', 'owner'), col('মৌজা', 'mouza'), col('এসএ খতিয়ান', 'saKhatian'),
+    columns: [col('মালিক', 'owner'), col('মৌজা', 'mouza'), col('এসএ খতিয়ান', 'saKhatian'),
       col('আরএস খতিয়ান', 'rsKhatian'), col('বিএস খতিয়ান', 'bsKhatian')],
+    clientFields: ['owner'],
+    ledger: true,
   },
-  deeds: {
-    key: 'deeds',
-    title: 'দলিল',
+  {
+    module: 'deeds',
+    collection: 'deeds',
+    title: ['দলিল', 'Deeds'],
+    icon: '✎',
     fields: deedFields,
-    cols: [col('দলিল নং', 'deedNo'), col('ধরন', 'deedType'), col('দাতা', 'seller'), col('গ্রহীতা', 'buyer'),
+    columns: [col('দলিল নং', 'deedNo'), col('ধরন', 'deedType'), col('দাতা', 'seller'), col('গ্রহীতা', 'buyer'),
       col('তারিখ', 'deedDate'), col('অবস্থা', 'status')],
+    clientFields: ['seller', 'buyer'],
+    ledger: true,
   },
-  mutations: {
-    key: 'mutations',
-    title: 'নামজারি',
+  {
+    module: 'mutations',
+    collection: 'mutations',
+    title: ['নামজারি', 'Mutation'],
+    icon: '⇄',
     fields: mutationFields,
-    cols: [col('কেস নং', 'caseNo'), col('আবেদনকারী', 'applicant'), col('খতিয়ান/দাগ', 'khatianDag'),
+    columns: [col('কেস নং', 'caseNo'), col('আবেদনকারী', 'applicant'), col('খতিয়ান/দাগ', 'khatianDag'),
       col('শুনানি', 'hearingDate'), col('অবস্থা', 'status')],
+    clientFields: ['applicant'],
+    ledger: true,
+    // A case in one of these states has no hearing left to attend.
+    closed: ['অনুমোদিত', 'খতিয়ান প্রস্তুত', 'বাতিল'],
   },
-  taxes: {
-    key: 'taxes',
-    title: 'খাজনা / ভূমি কর',
+  {
+    module: 'taxes',
+    collection: 'taxes',
+    title: ['খাজনা / ভূমি কর', 'Land Tax'],
+    icon: '৳',
     fields: taxFields,
-    cols: [col('মালিক', 'owner'), col('হোল্ডিং', 'holding'), col('সন', 'year'), col('পরিশোধ', 'amount', 'money'),
+    columns: [col('মালিক', 'owner'), col('হোল্ডিং', 'holding'), col('সন', 'year'), col('পরিশোধ', 'amount', 'money'),
       col('বকেয়া', 'due', 'money'), col('অবস্থা', 'status')],
+    clientFields: ['owner'],
+    ledger: true,
   },
-  tasks: {
-    key: 'tasks',
-    title: 'কাজ / কেস',
+  {
+    module: 'tasks',
+    collection: 'tasks',
+    title: ['কাজ / কেস', 'Tasks / Cases'],
+    icon: '✓',
     fields: taskFields,
-    cols: [col('কাজ', 'title'), col('গ্রাহক', 'client'), col('ধরন', 'taskType'), col('শেষ তারিখ', 'dueDate'),
+    columns: [col('কাজ', 'title'), col('গ্রাহক', 'client'), col('ধরন', 'taskType'), col('শেষ তারিখ', 'dueDate'),
       col('বকেয়া', 'due', 'money'), col('অবস্থা', 'status')],
+    clientFields: ['client'],
+    ledger: true,
+    // An empty status counts as open: a task is finished only when marked so.
+    done: ['সম্পন্ন'],
+    closed: ['সম্পন্ন', 'বাতিল'],
   },
-  accounts: {
-    key: 'incomeExpense',
-    title: 'আয়-ব্যয়',
+  {
+    module: 'docs',
+    collection: 'documents',
+    title: ['ডকুমেন্ট', 'Documents'],
+    icon: '▣',
+    clientFields: ['client'],
+    ledger: true,
+  },
+  {
+    module: 'accounts',
+    collection: 'incomeExpense',
+    title: ['আয়-ব্যয়', 'Accounts'],
+    icon: '↗',
     fields: accountFields,
-    cols: [col('তারিখ', 'date'), col('ধরন', 'type'), col('খাত', 'head'), col('পক্ষ', 'party'),
+    columns: [col('তারিখ', 'date'), col('ধরন', 'type'), col('খাত', 'head'), col('পক্ষ', 'party'),
       col('পরিমাণ', 'amount', 'money'), col('মাধ্যম', 'method')],
+    clientFields: ['party'],
+    byMobile: true,
+    ledger: true,
   },
+];
+
+export const kinds = KINDS;
+// The kinds whose records the record pages list, add, edit and view, by module key.
+export const defs = Object.fromEntries(KINDS.filter((k) => k.fields).map((k) => [k.module, k]));
+export const kindOf = (module) => KINDS.find((k) => k.module === module);
+// The document's arrays: every kind's, and the audit log.
+export const COLLECTIONS = [...KINDS.map((k) => k.collection), 'audit'];
+
+// Status words that colour a list's status badge: done (green) and stopped or owing (red);
+// a status holding none of them is shown as pending.
+export const STATUS_BADGES = {
+  ok: ['সম্পন্ন', 'অনুমোদিত', 'পরিশোধিত', 'রেজিস্ট্রি'],
+  bad: ['বাতিল', 'বকেয়া'],
 };
+
+// The fields that name a record in titles, the audit log and the search results, first
+// filled one first.
+export const LABEL_FIELDS = ['name', 'title', 'deedNo', 'caseNo', 'owner', 'head'];
 
 // Fields shown as money in a record's detail view.
 export const MONEY_FIELDS = ['amount', 'fee', 'paid', 'due', 'deedValue', 'stampCost', 'registrationFee', 'taxVat',
   'serviceFee'];
+
+// What names a record in titles, the audit log and the search results: the first filled
+// of its naming fields, whatever its kind.
+export function recordLabel(r) {
+  if (!r) return '';
+  for (const k of LABEL_FIELDS) {
+    if (r[k]) return r[k];
+  }
+  return '';
+}

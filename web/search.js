@@ -1,9 +1,12 @@
-// The global search over every record module and the documents.
+// The global search over the records of every kind.
 import { searchText } from './docjson.js';
-import { defs } from './schema.js';
-import { displayName, esc, recordsOf, searchKey } from './shell.js';
+import { esc, searchKey } from './lib/text.js';
+import { kinds, recordLabel } from './schema.js';
+import { recordsOf } from './state.js';
 
 const MAX_HITS = 50; // the search stops looking once it has this many
+// The kinds with record pages first, then those with a page of their own (the documents).
+const SEARCHED = [...kinds.filter((k) => k.fields), ...kinds.filter((k) => !k.fields)];
 
 export function globalSearch() {
   const modal = document.createElement('div');
@@ -21,8 +24,7 @@ export function globalSearch() {
       results.innerHTML = '<div class="empty">খোঁজার শব্দ লিখুন</div>';
       return;
     }
-    const sources = Object.values(defs).map((def) => ({ title: def.title, rows: recordsOf(def.key) }));
-    sources.push({ title: 'ডকুমেন্ট', rows: recordsOf('documents') });
+    const sources = SEARCHED.map((kind) => ({ title: kind.title[0], rows: recordsOf(kind.collection) }));
     const hits = [];
     search: for (const source of sources) {
       for (const r of source.rows) {
@@ -37,7 +39,7 @@ export function globalSearch() {
     }
     results.innerHTML = hits
       .map(({ title, r }) => {
-        const name = displayName('', r) || (r && r.title) || (r && r.fileName) || 'রেকর্ড';
+        const name = recordLabel(r) || (r && r.title) || (r && r.fileName) || 'রেকর্ড';
         const values = Object.values(r || {}).filter((v) => typeof v === 'string').slice(0, 5).join(' · ');
         return `<div class="search-result"><b>${esc(title)}: ${esc(name)}</b><div class="muted">${esc(values)}</div></div>`;
       })

@@ -3,14 +3,15 @@ const CACHE_NAME = 'zarto-kelpin-v5';
 const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmanifest',
   'icon-192.png', 'icon-512.png', 'favicon.ico',
   // The client's modules: app.js and everything it imports.
-  'app.js', 'shell.js', 'docjson.js', 'schema.js', 'records.js', 'listview.js', 'office.js', 'search.js',
+  'app.js', 'state.js', 'i18n.js', 'format.js', 'feedback.js', 'session.js', 'dom.js', 'saving.js', 'busy.js',
+  'navigation.js', 'header.js', 'docjson.js', 'schema.js', 'records.js', 'listview.js', 'figures.js', 'search.js',
   'signin.js',
   'pages/dashboard.js', 'pages/documents.js', 'pages/calculator.js', 'pages/reports.js', 'pages/settings.js',
   'pages/ledger.js',
   // The office tools and the plain helpers they build on.
-  'office/client-links.js', 'office/common.js', 'office/due.js', 'office/land-converter.js', 'office/options.js',
+  'office/client-links.js', 'office/dates-words.js', 'office/data-tools.js', 'office/due.js', 'office/land-converter.js',
   'office/receipt.js', 'office/record-addons.js', 'office/tool-settings.js',
-  'lib/amount-words.js', 'lib/bengali-calendar.js', 'lib/land-units.js'];
+  'lib/text.js', 'lib/office-settings.js', 'lib/amount-words.js', 'lib/bengali-calendar.js', 'lib/land-units.js'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE_NAME).then((cache) => cache.addAll(ASSETS)).then(() => self.skipWaiting()));

@@ -1,5 +1,9 @@
 // Signing in: the local account kept in this browser, registering it, and the session.
-import { $, ACCOUNT_KEY, applyTheme, fillToday, getAccount, render, SESSION_KEY, uid } from './shell.js';
+import { $ } from './dom.js';
+import { applyTheme, fillToday } from './header.js';
+import { render } from './navigation.js';
+import { ACCOUNT_KEY, getAccount, SESSION_KEY } from './session.js';
+import { uid } from './state.js';
 
 function mobileOK(mobile) {
   return /^(\+?88)?01[3-9]\d{8}$/.test(mobile.replace(/\s+/g, ''));

@@ -23,9 +23,9 @@ function fieldValue(field, i) {
 }
 
 export function makeRecord(def, i) {
-  const r = { id: `${def.key}-${i}` };
+  const r = { id: `${def.collection}-${i}` };
   for (const field of def.fields) r[field.name] = fieldValue(field, i);
-  if (def.key === 'clients') r.name = `গ্রাহক ${i}`;
+  if (def.collection === 'clients') r.name = `গ্রাহক ${i}`;
   r.createdAt = `${day(i)}T10:00:00.000Z`;
   r.updatedAt = `${day(i)}T11:00:00.000Z`;
   return r;
@@ -48,8 +48,8 @@ function makeDocumentEntry(i) {
 export function makeOfficeDoc({ count = 0, counts = {} } = {}) {
   const doc = { schemaVersion: 5 };
   for (const def of Object.values(defs)) {
-    const n = counts[def.key] ?? count;
-    doc[def.key] = Array.from({ length: n }, (_, i) => makeRecord(def, i));
+    const n = counts[def.collection] ?? count;
+    doc[def.collection] = Array.from({ length: n }, (_, i) => makeRecord(def, i));
   }
   const docs = counts.documents ?? count;
   doc.documents = Array.from({ length: docs }, (_, i) => makeDocumentEntry(i));

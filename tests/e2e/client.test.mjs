@@ -136,10 +136,10 @@ async function attachmentRoundTrip(context, page, prefix) {
   const sample = await shown('demo:khatian-2');
   assert.equal(sample.text.split('\n').slice(0, 4).join('|'), 'ডেমো ডকুমেন্ট||গ্রাহক: শাহানা বেগম|ধরন: খতিয়ান কপি');
   assert.equal((await shown('demo:no-such-sample')).text, 'ডেমো ডকুমেন্ট');
-  assert.deepEqual(await page.evaluate(() => zartoAPI.openAttachment('')), { ok: false, message: 'File not found' });
+  await assert.rejects(page.evaluate(() => zartoAPI.openAttachment('')), /File not found/);
 
   assert.deepEqual(await page.evaluate((p) => zartoAPI.removeAttachment(p), reply.storedPath), { ok: true });
-  assert.equal((await page.evaluate(() => zartoAPI.removeAttachment('demo:nid-1'))).ok, false);
+  await assert.rejects(page.evaluate(() => zartoAPI.removeAttachment('demo:nid-1')));
   return reply;
 }
 

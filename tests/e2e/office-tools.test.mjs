@@ -269,6 +269,45 @@ describe('receipts, amounts in words and Bengali dates', () => {
   });
 });
 
+describe('records written by other programs', () => {
+  // Ids are numbers there, income is spelt with য + nukta, and a list may hold a null.
+  test('receipts and the client ledger find such records and do not fail on them', async () => {
+    const { context, page } = await openWith((doc) => {
+      doc.clients.unshift(null);
+      doc.clients.push({ id: 42, name: 'Numeric Client', mobile: '01911111111' });
+      doc.incomeExpense.push(
+        { id: 7, date: '2026-09-20', type: INCOME, head: 'ফি', party: 'Numeric Client', amount: '1500' },
+        { id: 'two-letter', date: '2026-09-21', type: 'আ\u09AF\u09BC', head: 'ফি', party: 'Numeric Client', amount: '500' },
+      );
+    });
+    try {
+      await page.click('#nav [data-nav="accounts"]');
+      for (const [id, number] of [['7', 'R-0001'], ['two-letter', 'R-0002']]) {
+        await page.click(`#content [data-receipt="${id}"]`);
+        await page.waitForSelector('.receipt');
+        assert.equal(await page.textContent('.receipt-no'), number);
+        await page.click('.receipt-card [data-close]');
+      }
+      const data = readDataFile(host);
+      assert.deepEqual(data.incomeExpense.filter((r) => r.party === 'Numeric Client').map((r) => r.receiptNo), ['R-0001', 'R-0002']);
+
+      // From the list's button (an id as text) and from the detail view (the id as stored).
+      await page.click('#nav [data-nav="clients"]');
+      await page.click('#content [data-ledger="42"]');
+      await page.waitForSelector('.ledger-group[data-group="accounts"]');
+      assert.equal(await page.textContent('.ledger-group[data-group="accounts"] .count-pill'), '2');
+      await page.click('[data-ledger-back]');
+      await page.click('#content [data-view="clients"][data-id="42"]');
+      await page.click('.modal [data-view-ledger]');
+      await page.waitForSelector('.ledger-group[data-group="accounts"]');
+      assert.match(await page.textContent('.ledger-head h2'), /Numeric Client/);
+      assert.equal(await page.$$eval('#toast .toast-item.bad', (t) => t.length), 0);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('land units', () => {
   test('the converter follows the field typed, with the office\'s katha; the land form fills acre and decimal', async () => {
     const { context, page } = await openWith((doc) => {

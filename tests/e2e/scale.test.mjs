@@ -66,7 +66,7 @@ async function submitForm(page, values) {
 // The last body posted compared byte for byte with JSON.stringify of the client's document.
 function lastPostMatchesDocument(page) {
   return page.evaluate(async () => {
-    const { state } = await import('./shell.js');
+    const { state } = await import('./state.js');
     const posted = new Uint8Array(await new Response(window.__posted.at(-1)).arrayBuffer());
     const expected = new TextEncoder().encode(JSON.stringify(state.db));
     const same = posted.length === expected.length && posted.every((b, i) => b === expected[i]);

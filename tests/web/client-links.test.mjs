@@ -72,3 +72,9 @@ test('a client ledger gathers each module by its own field and sums the figures'
   const none = linkedRecords({ lands: [{ id: 'l', owner: '' }] }, { name: ' ', mobile: '' });
   assert.ok(Object.values(none).every((list) => list.length === 0));
 });
+
+test('the ledger sums amounts as the dashboard does: a flag, a list or an endless number counts 0', () => {
+  const fees = [true, 'Infinity', [250], { value: 9 }, ' 12 ', '1e3', 40];
+  const db = { tasks: fees.map((fee, i) => ({ id: `k${i}`, client: 'Rahim', fee })) };
+  assert.equal(ledgerTotals(linkedRecords(db, { name: 'Rahim' })).taskFee, 12 + 1000 + 40);
+});

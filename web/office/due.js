@@ -1,8 +1,12 @@
 // The dashboard's "আসন্ন ও বকেয়া" panel: mutation hearings and open tasks of the next two
 // weeks and all those already past, soonest first, and how many land taxes are unpaid.
-import { esc, goTo, num, recordsOf, sameText } from '../shell.js';
-import { isActiveTask } from '../office.js';
-import { dateHtml, localDay, tr } from './common.js';
+import { isActiveTask } from '../figures.js';
+import { tr } from '../i18n.js';
+import { esc, num, sameText } from '../lib/text.js';
+import { goTo } from '../navigation.js';
+import { kindOf } from '../schema.js';
+import { recordsOf } from '../state.js';
+import { dateHtml, localDay } from './dates-words.js';
 
 const WINDOW_DAYS = 14;
 // Entries the panel shows when there are more: the oldest overdue ones beyond it are only
@@ -10,8 +14,7 @@ const WINDOW_DAYS = 14;
 // dashboard. What is still ahead is always shown.
 const SHOWN = 30;
 const DAY_MS = 86400000;
-// A case in one of these states has no hearing left to attend.
-const CLOSED_MUTATION = ['অনুমোদিত', 'খতিয়ান প্রস্তুত', 'বাতিল'];
+const CLOSED_MUTATION = kindOf('mutations').closed;
 
 // Whole days from `today` to `day`, both YYYY-MM-DD; NaN when `day` is no date.
 function daysBetween(today, day) {

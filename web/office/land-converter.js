@@ -1,14 +1,16 @@
 // Land units: the converter panel of the calculator page, and the land form's decimal and
 // acre fields, which fill each other.
+import { $$ } from '../dom.js';
+import { numberLocale, tr } from '../i18n.js';
 import { convertArea, roundArea, UNIT_NAMES, UNITS } from '../lib/land-units.js';
-import { $$, esc, state } from '../shell.js';
-import { tr } from './common.js';
-import { kathaSqft } from './options.js';
+import { kathaSqft } from '../lib/office-settings.js';
+import { esc } from '../lib/text.js';
+import { state } from '../state.js';
 
 const unitName = (u) => tr(...UNIT_NAMES[u]);
 
 function factorsText(katha) {
-  const n = (v) => v.toLocaleString(state.lang === 'bn' ? 'bn-BD' : 'en-US', { maximumFractionDigits: 4 });
+  const n = (v) => v.toLocaleString(numberLocale(), { maximumFractionDigits: 4 });
   return tr(
     `১ একর = ${n(100)} শতাংশ = ${n(43560)} বর্গফুট · ১ শতাংশ = ${n(100)} অযুতাংশ · ১ বিঘা = ${n(20)} কাঠা · ` +
       `১ কাঠা = ${n(katha)} বর্গফুট · ১ বর্গমিটার = ${n(10.7639)} বর্গফুট · ১ হেক্টর = ${n(10000)} বর্গমিটার`,

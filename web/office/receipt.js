@@ -1,10 +1,14 @@
 // Money receipts for income entries. An entry keeps the number of its first receipt, so a
 // reprint carries the same number; an entry without one takes the next number of the
 // office's running series, which is saved with it before anything is printed.
-import { esc, money, persist, recordsOf, state } from '../shell.js';
-import { INCOME } from '../office.js';
-import { dateHtml, tr, wordsOf } from './common.js';
-import { nextReceiptNumber, OPTION_KEYS } from './options.js';
+import { money } from '../format.js';
+import { tr } from '../i18n.js';
+import { nextReceiptNumber, OPTION_KEYS } from '../lib/office-settings.js';
+import { esc, sameId, sameText } from '../lib/text.js';
+import { persist } from '../saving.js';
+import { INCOME } from '../schema.js';
+import { recordsOf, state } from '../state.js';
+import { dateHtml, wordsOf } from './dates-words.js';
 
 const receiptLabel = (n) => 'R-' + String(n).padStart(4, '0');
 
@@ -20,11 +24,9 @@ async function numberEntry(entry) {
   try {
     await persist('রসিদ', 'accounts', entry.receiptNo, entry.id);
   } catch (err) {
-    // Saving puts a fresh settings object in the document: take the number back there.
     delete entry.receiptNo;
-    const now = state.db.settings;
-    if (before === undefined) delete now[OPTION_KEYS.receiptNext];
-    else now[OPTION_KEYS.receiptNext] = before;
+    if (before === undefined) delete settings[OPTION_KEYS.receiptNext];
+    else settings[OPTION_KEYS.receiptNext] = before;
     throw err;
   }
 }
@@ -54,9 +56,9 @@ function receiptHtml(entry) {
 }
 
 export async function openReceipt(id) {
-  const entry = recordsOf('incomeExpense').find((r) => r.id === id);
+  const entry = recordsOf('incomeExpense').find((r) => sameId(r.id, id));
   if (!entry) return;
-  if (entry.type !== INCOME) throw new Error(tr('শুধু আয়ের রসিদ হয়', 'Receipts are for income only'));
+  if (!sameText(entry.type, INCOME)) throw new Error(tr('শুধু আয়ের রসিদ হয়', 'Receipts are for income only'));
   if (!wordsOf(entry.amount)) throw new Error(tr('পরিমাণ সঠিক নয়', 'The amount is not valid'));
   await numberEntry(entry);
   const modal = document.createElement('div');

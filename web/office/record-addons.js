@@ -1,10 +1,13 @@
-// What the office tools add to the record modules' lists, detail views and forms: the
-// client ledger and receipt buttons, dates with the Bengali calendar, deed amounts in
-// words and the land form's area fields.
-import { esc, money, run, sameText } from '../shell.js';
-import { INCOME } from '../office.js';
+// What the office tools add to the record pages' lists, detail views and forms through
+// their hooks: the client ledger and receipt buttons, dates with the Bengali calendar,
+// deed amounts in words and the land form's area fields.
+import { run } from '../feedback.js';
+import { money } from '../format.js';
+import { tr } from '../i18n.js';
+import { esc, sameText } from '../lib/text.js';
 import { openLedger } from '../pages/ledger.js';
-import { bengaliDateOf, tr, wordsOf } from './common.js';
+import { INCOME } from '../schema.js';
+import { bengaliDateOf, wordsOf } from './dates-words.js';
 import { deedTotal } from './client-links.js';
 import { wireAreaFill } from './land-converter.js';
 import { openReceipt } from './receipt.js';
@@ -12,7 +15,7 @@ import { openReceipt } from './receipt.js';
 const WORDED_FIELDS = { deeds: ['deedValue'] };
 
 // Extra buttons of a list row.
-export function rowButtons(name, r) {
+function rowActions(name, r) {
   if (name === 'clients') return `<button class="small ghost" data-ledger="${esc(r.id)}">${esc(tr('সব তথ্য', 'All records'))}</button>`;
   if (name === 'accounts' && sameText(r.type, INCOME)) {
     return `<button class="small ghost" data-receipt="${esc(r.id)}">${esc(tr('রসিদ', 'Receipt'))}</button>`;
@@ -21,7 +24,7 @@ export function rowButtons(name, r) {
 }
 
 // A line under a detail view's value: the Bengali date of a date, an amount in words.
-export function detailNote(name, field, r) {
+function detailNote(name, field, r) {
   const value = r[field.name];
   if (field.type === 'date' && value) {
     const bengali = bengaliDateOf(value);
@@ -34,7 +37,7 @@ export function detailNote(name, field, r) {
 }
 
 // Markup after a detail view's fields: a deed's total cost with its amount in words.
-export function detailExtras(name, r) {
+function detailAdditions(name, r) {
   if (name !== 'deeds') return '';
   const total = deedTotal(r);
   return `<div class="detail-total"><small>${esc(tr('মোট খরচ', 'Total cost'))}</small>` +
@@ -42,13 +45,13 @@ export function detailExtras(name, r) {
 }
 
 // Extra buttons of a detail view, and their wiring once the view is open.
-export function viewButtons(name, r) {
+function viewActions(name, r) {
   if (name === 'clients') return `<button class="ghost" data-view-ledger>${esc(tr('সব তথ্য', 'All records'))}</button>`;
   if (name === 'accounts' && sameText(r.type, INCOME)) return `<button class="ghost" data-view-receipt>${esc(tr('রসিদ', 'Receipt'))}</button>`;
   return '';
 }
 
-export function wireView(modal, name, r) {
+function wireView(modal, name, r) {
   const ledger = modal.querySelector('[data-view-ledger]');
   if (ledger) ledger.addEventListener('click', () => {
     modal.remove();
@@ -61,6 +64,8 @@ export function wireView(modal, name, r) {
   });
 }
 
-export function wireForm(name, form) {
+function wireForm(name, form) {
   if (name === 'lands') wireAreaFill(form);
 }
+
+export const recordAddons = { rowActions, detailNote, detailAdditions, viewActions, wireView, wireForm };

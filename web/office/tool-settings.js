@@ -1,8 +1,13 @@
 // The settings page's panel for the office tools: the size of a কাঠা, the Bengali
 // calendar beside dates, and the next number of the receipt series.
-import { $, esc, fillToday, persist, state, toast } from '../shell.js';
-import { tr } from './common.js';
-import { kathaSqft, nextReceiptNumber, OPTION_KEYS, showsBengaliDate } from './options.js';
+import { $ } from '../dom.js';
+import { toast } from '../feedback.js';
+import { fillToday } from '../header.js';
+import { tr } from '../i18n.js';
+import { kathaSqft, nextReceiptNumber, OPTION_KEYS, showsBengaliDate } from '../lib/office-settings.js';
+import { esc } from '../lib/text.js';
+import { persist } from '../saving.js';
+import { state } from '../state.js';
 
 export function toolSettingsPanel() {
   const s = state.db.settings;

@@ -1,6 +1,10 @@
 // The cost calculator: a deed's stamp, registration, tax and fees from rates the office types.
-import { $, $$, esc, money, num, state, toast } from '../shell.js';
+import { $, $$ } from '../dom.js';
+import { toast } from '../feedback.js';
+import { money } from '../format.js';
+import { esc, num } from '../lib/text.js';
 import { landConverterPanel, wireLandConverter } from '../office/land-converter.js';
+import { state } from '../state.js';
 
 // Label, input id and the office setting that gives the starting value (none: 0).
 const CALC_INPUTS = [
@@ -74,6 +78,8 @@ function calculator() {
 
 export const page = {
   key: 'calculator',
-  render: calculator,
+  title: ['খরচ ক্যালকুলেটর', 'Cost Calculator'],
+  icon: '∑',
+  draw: calculator,
   actions: { printCalc: () => window.print() },
 };

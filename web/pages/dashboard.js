@@ -1,8 +1,14 @@
 // The dashboard: the office's figures, the income of the last seven days, quick actions
 // and the latest activity.
-import { $, $$, dateFmt, esc, goTo, money, num, pageLocale, recordsOf, sameText } from '../shell.js';
+import { $, $$ } from '../dom.js';
+import { card, isActiveTask, orDash, quick } from '../figures.js';
+import { dateFmt, money } from '../format.js';
+import { dateLocale } from '../i18n.js';
+import { esc, num, sameText } from '../lib/text.js';
+import { goTo } from '../navigation.js';
 import { duePanel } from '../office/due.js';
-import { card, EXPENSE, INCOME, isActiveTask, orDash, quick } from '../office.js';
+import { EXPENSE, INCOME } from '../schema.js';
+import { recordsOf } from '../state.js';
 
 // The chart's days: "now" moved back k days on the local calendar, written as a UTC date,
 // because income records are matched by the date text alone.
@@ -39,7 +45,7 @@ function officeFigures(days) {
 function incomeBars(days, incomes) {
   // At least 1, so that small incomes are not blown up to a full bar.
   const scale = Math.max(1, ...incomes);
-  const weekday = new Intl.DateTimeFormat(pageLocale(), { weekday: 'short' });
+  const weekday = new Intl.DateTimeFormat(dateLocale(), { weekday: 'short' });
   return days.map((day, i) => ({
     income: incomes[i],
     height: Math.max(3, Math.round((incomes[i] / scale) * 100)),
@@ -160,6 +166,8 @@ function openQuick(key) {
 
 export const page = {
   key: 'dashboard',
-  render: dash,
+  title: ['ড্যাশবোর্ড', 'Dashboard'],
+  icon: '⌂',
+  draw: dash,
   actions: { quick: (d) => openQuick(d.quick) },
 };

@@ -1,11 +1,15 @@
 // The documents page: scanned papers and files stored beside the records.
-import {
-  $, api, dateFmt, esc, isRecord, listCell, markBusy, nowIso, persist, recordsOf, render, run, runBusy, searchKey, state,
-  toast, uid,
-} from '../shell.js';
+import { markBusy, runBusy } from '../busy.js';
 import { searchText } from '../docjson.js';
+import { $ } from '../dom.js';
+import { run, toast } from '../feedback.js';
+import { orDash } from '../figures.js';
+import { dateFmt, listCell } from '../format.js';
+import { esc, isRecord, sameId, searchKey } from '../lib/text.js';
 import { windowedTable } from '../listview.js';
-import { orDash } from '../office.js';
+import { render } from '../navigation.js';
+import { persist } from '../saving.js';
+import { api, nowIso, recordsOf, state, uid } from '../state.js';
 
 const DOC_HEAD = '<th>নাম</th><th>গ্রাহক</th><th>ধরন</th><th>ফাইল</th><th>তারিখ</th><th>অ্যাকশন</th>';
 
@@ -51,7 +55,7 @@ function askOr(question, prefill, fallback) {
 async function addDoc() {
   await runBusy('upload', 'আপলোড হচ্ছে…', async () => {
     const reply = await api.addAttachment({});
-    if (!reply || reply.ok !== true) return; // no file chosen
+    if (!reply) return; // no file chosen
     // The file is stored already: cancelling a prompt keeps the entry with the default text.
     const title = askOr('ডকুমেন্টের নাম লিখুন', reply.fileName, reply.fileName);
     const client = askOr('গ্রাহকের নাম (প্রযোজ্য হলে)', '', '');
@@ -72,14 +76,17 @@ async function addDoc() {
   });
 }
 
-const findDoc = (id) => recordsOf('documents').find((x) => String(x.id) === id);
+const findDoc = (id) => recordsOf('documents').find((x) => sameId(x.id, id));
 const isDemoPath = (path) => String(path).startsWith('demo:');
 
 async function openDoc(id) {
   const d = findDoc(id);
   if (!d) return;
-  const reply = await api.openAttachment(d.path);
-  if (!reply || reply.ok !== true) toast('ফাইলটি খোলা যায়নি: ' + ((reply && reply.message) || 'File not found'), true);
+  try {
+    await api.openAttachment(d.path);
+  } catch (err) {
+    toast('ফাইলটি খোলা যায়নি: ' + (err && err.message ? err.message : String(err)), true);
+  }
 }
 
 async function deleteDoc(id) {
@@ -87,19 +94,23 @@ async function deleteDoc(id) {
   if (!d) return;
   if (!confirm('ডকুমেন্ট রেকর্ড ও সংরক্ষিত ফাইল মুছবেন?')) return;
   // A file that cannot be removed does not keep the entry, but the office is told that
-  // the file stays (a demo entry never had one); a removal that fails outright stops here
-  // and keeps the entry.
-  const reply = await api.removeAttachment(d.path);
-  const refused = (!reply || reply.ok !== true) && !isDemoPath(d.path);
-  state.db.documents = state.db.documents.filter((x) => !isRecord(x) || String(x.id) !== id);
+  // the file stays (a demo entry never had one).
+  let refused = false;
+  try {
+    await api.removeAttachment(d.path);
+  } catch (_) {
+    refused = !isDemoPath(d.path);
+  }
+  state.db.documents = state.db.documents.filter((x) => !isRecord(x) || !sameId(x.id, id));
   await persist('ডকুমেন্ট মুছুন', 'docs', d.title, d.id);
   render();
   if (refused) toast('সংরক্ষিত ফাইলটি মুছা যায়নি; শুধু তালিকা থেকে সরানো হয়েছে', true);
 }
 
+// The documents kind's own page, in place of the record pages' list.
 export const page = {
   key: 'docs',
-  render: docs,
+  draw: docs,
   actions: {
     addDoc: () => addDoc(),
     openDoc: (d) => openDoc(d.openDoc),

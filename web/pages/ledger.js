@@ -1,19 +1,24 @@
 // A client's ledger: every record linked to one client on one page, group by group, with
 // the totals an office is asked for at the counter. Printable, and exported whole as CSV.
-import { $, api, esc, goTo, money, num, sameText, state, toast } from '../shell.js';
-import { EXPENSE, INCOME } from '../office.js';
-import { deedTotal, ledgerTotals, linkedRecords } from '../office/client-links.js';
-import { dateHtml, tr } from '../office/common.js';
+import { $ } from '../dom.js';
+import { toast } from '../feedback.js';
+import { money } from '../format.js';
+import { tr, trPair } from '../i18n.js';
+import { esc, num, sameId, sameText } from '../lib/text.js';
+import { goTo } from '../navigation.js';
+import { deedTotal, LEDGER_KINDS, ledgerTotals, linkedRecords } from '../office/client-links.js';
+import { dateHtml } from '../office/dates-words.js';
+import { INCOME, recordLabel } from '../schema.js';
+import { api, recordsOf, state } from '../state.js';
 
 const plain = (v) => (v === undefined || v === null ? '' : String(v));
 const joined = (...parts) => parts.map(plain).filter((p) => p.trim() !== '').join(' · ');
 
-// Each group: its heading, and for each record its reference, date, description, amount
-// (a number, or null when the group has none) and state.
-const GROUPS = [
-  {
-    module: 'lands',
-    title: ['জমির তথ্য', 'Land'],
+// How each kind's records are written in the ledger: for each record its reference, date,
+// description, amount (a number, or null when the kind has none) and state. A kind
+// without an entry here is written by its name and status alone.
+const COLUMNS = {
+  lands: {
     ref: (r) => r.mouza,
     date: () => '',
     detail: (r) => joined(r.khatianNo && `${tr('খতিয়ান', 'Khatian')} ${r.khatianNo}`,
@@ -21,9 +26,7 @@ const GROUPS = [
     amount: () => null,
     status: (r) => r.possession,
   },
-  {
-    module: 'records',
-    title: ['খতিয়ান / দাগ', 'Khatian / Dag'],
+  records: {
     ref: (r) => r.mouza,
     date: () => '',
     detail: (r) => joined(r.saKhatian && `${tr('এসএ', 'SA')} ${r.saKhatian}`, r.rsKhatian && `${tr('আরএস', 'RS')} ${r.rsKhatian}`,
@@ -31,66 +34,61 @@ const GROUPS = [
     amount: () => null,
     status: () => '',
   },
-  {
-    module: 'deeds',
-    title: ['দলিল', 'Deeds'],
+  deeds: {
     ref: (r) => r.deedNo,
     date: (r) => r.deedDate,
     detail: (r) => joined(r.deedType, `${r.seller || '—'} → ${r.buyer || '—'}`),
     amount: deedTotal,
     status: (r) => r.status,
   },
-  {
-    module: 'mutations',
-    title: ['নামজারি', 'Mutation'],
+  mutations: {
     ref: (r) => r.caseNo,
     date: (r) => r.hearingDate || r.applicationDate,
     detail: (r) => joined(r.landOffice, r.khatianDag),
     amount: (r) => num(r.fee),
     status: (r) => r.status,
   },
-  {
-    module: 'taxes',
-    title: ['খাজনা / ভূমি কর', 'Land Tax'],
+  taxes: {
     ref: (r) => joined(r.year, r.holding),
     date: (r) => r.paymentDate,
     detail: (r) => joined(r.mouza, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
     amount: (r) => num(r.amount),
     status: (r) => r.status,
   },
-  {
-    module: 'tasks',
-    title: ['কাজ / কেস', 'Tasks / Cases'],
+  tasks: {
     ref: (r) => r.title,
     date: (r) => r.dueDate,
     detail: (r) => joined(r.taskType, `${tr('পরিশোধ', 'Paid')} ${money(r.paid)}`, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
     amount: (r) => num(r.fee),
     status: (r) => r.status,
   },
-  {
-    module: 'docs',
-    title: ['ডকুমেন্ট', 'Documents'],
+  docs: {
     ref: (r) => r.title,
     date: (r) => plain(r.createdAt).slice(0, 10),
     detail: (r) => joined(r.type, r.fileName),
     amount: () => null,
     status: () => '',
   },
-  {
-    module: 'accounts',
-    title: ['আয়-ব্যয়', 'Accounts'],
+  accounts: {
     ref: (r) => r.head,
     date: (r) => r.date,
     detail: (r) => joined(r.party, r.method, r.reference),
     amount: (r) => num(r.amount),
     status: (r) => r.type,
   },
-];
+};
 
-const titleOf = (g) => tr(...g.title);
+const PLAIN_COLUMNS = { ref: recordLabel, date: () => '', detail: () => '', amount: () => null, status: (r) => r.status };
 
+// The ledger's groups, in the schema's order.
+const GROUPS = LEDGER_KINDS.map((kind) => ({ module: kind.module, title: kind.title, ...(COLUMNS[kind.module] || PLAIN_COLUMNS) }));
+
+const titleOf = (g) => trPair(g.title);
+
+// The ledger's client; ids compare as texts (a button gives a text, a document from
+// elsewhere may hold a number), and what is no record in the list is passed over.
 function clientOf(id) {
-  return state.db.clients.find((c) => c.id === id);
+  return recordsOf('clients').find((c) => sameId(c.id, id));
 }
 
 // The button that opens a record where it lives: its detail view, or the stored file.
@@ -133,7 +131,7 @@ function totalRows(t) {
 
 function ledgerOf(client) {
   const links = linkedRecords(state.db, client);
-  return { links, totals: ledgerTotals(links, INCOME, EXPENSE) };
+  return { links, totals: ledgerTotals(links) };
 }
 
 function ledger() {
@@ -192,8 +190,8 @@ async function exportLedger() {
   const columns = [['group', 'গ্রুপ', 'Group'], ['ref', 'রেফারেন্স', 'Reference'], ['date', 'তারিখ', 'Date'],
     ['detail', 'বিবরণ', 'Details'], ['amount', 'পরিমাণ', 'Amount'], ['status', 'অবস্থা', 'Status']]
     .map(([key, bn, en]) => ({ key, label: tr(bn, en) }));
-  const reply = await api.exportCsv({ name: exportName(client), columns, rows });
-  if (reply && reply.ok) toast(tr('CSV সংরক্ষণ হয়েছে', 'CSV saved'));
+  await api.exportCsv({ name: exportName(client), columns, rows });
+  toast(tr('CSV সংরক্ষণ হয়েছে', 'CSV saved'));
 }
 
 export function openLedger(id) {
@@ -203,7 +201,8 @@ export function openLedger(id) {
 
 export const page = {
   key: 'ledger',
-  render: ledger,
+  title: ['গ্রাহকের সব তথ্য', 'Client ledger'],
+  draw: ledger,
   actions: {
     ledger: (d) => openLedger(d.ledger),
     ledgerBack: () => goTo('clients'),

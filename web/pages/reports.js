@@ -1,11 +1,16 @@
 // The reports page: totals, task states, exports and the latest audit entries.
-import { $, esc, exportJsonData, money, pageLocale, recordsOf } from '../shell.js';
-import { card, EXPENSE, INCOME, isActiveTask, isDoneTask, ofType, sumOf } from '../office.js';
+import { $ } from '../dom.js';
+import { card, isActiveTask, isDoneTask, ofType, sumOf } from '../figures.js';
+import { money } from '../format.js';
+import { dateLocale } from '../i18n.js';
+import { esc } from '../lib/text.js';
 import { exportModule } from '../records.js';
+import { EXPENSE, INCOME } from '../schema.js';
+import { recordsOf } from '../state.js';
 
 function auditTimeline(entries) {
   if (!entries.length) return '<div class="empty">অডিট লগ নেই</div>';
-  const when = (at) => new Date(at).toLocaleString(pageLocale());
+  const when = (at) => new Date(at).toLocaleString(dateLocale());
   const items = entries
     .map(
       (a) =>
@@ -49,10 +54,11 @@ function reports() {
 
 export const page = {
   key: 'reports',
-  render: reports,
+  title: ['রিপোর্ট', 'Reports'],
+  icon: '≡',
+  draw: reports,
   actions: {
     reportExport: (d) => exportModule(d.reportExport),
-    exportJson: exportJsonData,
     printReport: () => window.print(),
   },
 };

@@ -1,10 +1,15 @@
 // The settings page: the office's details, the office tools' settings, backup and restore,
 // the backup folder with its automatic backups (desktop mode), and the demo data.
+import { isBusy, markBusy, runBusy } from '../busy.js';
+import { $ } from '../dom.js';
+import { showFailure, toast } from '../feedback.js';
+import { dateLocale } from '../i18n.js';
+import { esc } from '../lib/text.js';
+import { render } from '../navigation.js';
+import { backup } from '../office/data-tools.js';
 import { saveToolSettings, toolSettingsPanel } from '../office/tool-settings.js';
-import {
-  $, api, backup, esc, exportJsonData, holdEdits, isBusy, markBusy, pageLocale, persist, releaseEdits, render, runBusy,
-  showFailure, state, toast,
-} from '../shell.js';
+import { holdEdits, persist, releaseEdits } from '../saving.js';
+import { api, state } from '../state.js';
 
 // Label, control id, settings key and kind of control of the office form.
 const OFFICE_FIELDS = [
@@ -61,10 +66,10 @@ function backupFolderPanel() {
     '</thead><tbody id="backupList"></tbody></table></div></div>';
 }
 
-const backupTime = (iso) => new Date(iso).toLocaleString(pageLocale());
+const backupTime = (iso) => new Date(iso).toLocaleString(dateLocale());
 function backupSize(bytes) {
   const [amount, unit] = bytes < 1048576 ? [bytes / 1024, 'KB'] : [bytes / 1048576, 'MB'];
-  return `${amount.toLocaleString(pageLocale(), { maximumFractionDigits: 1 })} ${unit}`;
+  return `${amount.toLocaleString(dateLocale(), { maximumFractionDigits: 1 })} ${unit}`;
 }
 
 function backupRow(b) {
@@ -74,12 +79,11 @@ function backupRow(b) {
 }
 
 async function showBackupFolder() {
-  const [list, policy] = await Promise.all([api.listBackups(), api.getBackupPolicy()]);
+  const [backups, policy] = await Promise.all([api.listBackups(), api.getBackupPolicy()]);
   // The user may have left the page while the host answered.
   if (state.current !== 'settings' || !$('#backupList')) return;
   $('#autoBackup').checked = policy.automatic === true;
   $('#backupKeep').value = String(policy.keep);
-  const backups = list.backups;
   $('#lastBackup').textContent = backups.length ? backupTime(backups[0].modified) : 'এখনো নেই';
   $('#backupList').innerHTML = backups.length
     ? backups.map(backupRow).join('')
@@ -114,7 +118,7 @@ async function replaceDocument(slot, label, question, call, done) {
   await runBusy(slot, label, async () => {
     try {
       const reply = await call(() => holdEdits(label));
-      if (!reply || reply.ok !== true) return; // no file chosen
+      if (!reply) return; // no file chosen
       state.db = reply.data;
       render();
       toast(done);
@@ -159,7 +163,9 @@ async function resetDemo() {
 
 export const page = {
   key: 'settings',
-  render: settings,
+  title: ['সেটিংস', 'Settings'],
+  icon: '⚙',
+  draw: settings,
   actions: {
     saveOffice: () => saveOffice(),
     saveTools: () => saveToolSettings(),
@@ -167,7 +173,6 @@ export const page = {
     restore: () => restore(),
     restoreNamed: (d) => restoreNamed(d.restoreNamed),
     savePolicy: () => savePolicy(),
-    exportJson: exportJsonData,
     openData: () => api.openUserData(),
     resetDemo: () => resetDemo(),
   },

@@ -1,7 +1,7 @@
 // The office tools' own settings, read from the document's `settings` object. Like every
 // setting they are strings; a missing or unreadable one means its default, so documents
 // saved before these tools existed need no change.
-import { DEFAULT_KATHA_SQFT } from '../lib/land-units.js';
+import { DEFAULT_KATHA_SQFT } from './land-units.js';
 
 export const OPTION_KEYS = {
   kathaSqft: 'kathaSqft', // size of one কাঠা in square feet

@@ -1,10 +1,8 @@
 // The office's figures that the dashboard and the reports share: sums, task states, cards.
-import { esc, num, sameText } from './shell.js';
+import { esc, num, sameText } from './lib/text.js';
+import { kindOf } from './schema.js';
 
-export const INCOME = 'আয়';
-export const EXPENSE = 'ব্যয়';
-const TASK_DONE = 'সম্পন্ন';
-const TASK_CANCELLED = 'বাতিল';
+const TASKS = kindOf('tasks');
 
 export function sumOf(list, key, keep) {
   let total = 0;
@@ -12,10 +10,13 @@ export function sumOf(list, key, keep) {
   return total;
 }
 
+// A deed's cost from its parts: what a deed's saved total is made of.
+export const deedCostOf = (d) => num(d.stampCost) + num(d.registrationFee) + num(d.taxVat) + num(d.serviceFee);
+
 export const ofType = (type) => (r) => sameText(r.type, type);
 // An empty status counts as active: a task is finished only when marked done or cancelled.
-export const isActiveTask = (t) => !sameText(t.status, TASK_DONE) && !sameText(t.status, TASK_CANCELLED);
-export const isDoneTask = (t) => sameText(t.status, TASK_DONE);
+export const isActiveTask = (t) => !TASKS.closed.some((word) => sameText(t.status, word));
+export const isDoneTask = (t) => TASKS.done.some((word) => sameText(t.status, word));
 export const orDash = (v) => (v ? esc(v) : '—');
 
 export function card(v, l) {

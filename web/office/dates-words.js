@@ -1,12 +1,11 @@
-// What the office tools share: their texts in both languages, dates with the Bengali
-// calendar beside them, and amounts in words that never break a view.
+// What the office tools share: dates with the Bengali calendar beside them, and amounts
+// in words that never break a view.
+import { dateFmt } from '../format.js';
 import { amountInWords } from '../lib/amount-words.js';
 import { formatBengaliDate } from '../lib/bengali-calendar.js';
-import { dateFmt, esc, num, state } from '../shell.js';
-import { showsBengaliDate } from './options.js';
-
-// The text of the page's language: Bengali first, English with the language switch.
-export const tr = (bn, en) => (state.lang === 'en' ? en : bn);
+import { showsBengaliDate } from '../lib/office-settings.js';
+import { esc, num } from '../lib/text.js';
+import { state } from '../state.js';
 
 // The Bengali calendar date of a YYYY-MM-DD text, or '' when there is none or the office
 // turned the calendar off (`always` shows it anyway: a receipt carries both dates).

@@ -1,0 +1,3 @@
+// Short names for finding elements of the page.
+export const $ = (selector) => document.querySelector(selector);
+export const $$ = (selector) => Array.from(document.querySelectorAll(selector));

@@ -1,0 +1,39 @@
+// Plain text helpers every module that shows, compares, searches or sums stored values
+// shares, so that a figure or a match never differs from one page to another.
+
+const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+export function esc(v) {
+  if (v === undefined || v === null) return '';
+  return String(v).replace(/[&<>"']/g, (c) => ESCAPES[c]);
+}
+
+// Stored amounts are texts or numbers; anything else (an object, a list, a flag restored
+// from elsewhere) counts as 0 rather than as what Number() would make of it.
+export function num(v) {
+  if (typeof v === 'number') return Number.isFinite(v) ? v : 0;
+  if (typeof v !== 'string' || v === '') return 0;
+  const n = Number(v);
+  return Number.isFinite(n) ? n : 0;
+}
+
+// Stored texts come in two spellings of য় and ড়: the single code points offices' documents
+// carry, and the letter followed by a nukta that older copies of this client wrote. Both
+// decompose to the same sequence, so every comparison of a stored value with a text goes
+// through this one key.
+export function textKey(v) {
+  return v === undefined || v === null ? '' : String(v).normalize('NFD');
+}
+
+export const sameText = (a, b) => textKey(a) === textKey(b);
+export const hasText = (text, part) => textKey(text).includes(textKey(part));
+// What a search compares: the text's key in lower case.
+export const searchKey = (v) => textKey(v).toLowerCase();
+
+// Ids are written by this client as texts, but a document restored from elsewhere may hold
+// numbers, and a button's data attribute always gives a text: ids compare as texts.
+export const sameId = (a, b) => a !== undefined && a !== null && String(a) === String(b);
+
+// A collection restored from elsewhere may hold nulls, numbers or lists. They stay in the
+// document as they are but take no part in lists, counts and sums.
+export const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);

@@ -1,0 +1,21 @@
+// The whole document out of the program: a backup (the header's button and the settings
+// page share one at a time) and the JSON export (the settings and report pages).
+import { runBusy } from '../busy.js';
+import { toast } from '../feedback.js';
+import { api, state } from '../state.js';
+
+export function backup() {
+  return runBusy('backup', 'ব্যাকআপ হচ্ছে…', async () => {
+    const reply = await api.backup();
+    toast('ব্যাকআপ তৈরি হয়েছে: ' + reply.path);
+  });
+}
+
+export async function exportJsonData() {
+  await api.exportJson(state.db);
+  toast('JSON এক্সপোর্ট হয়েছে');
+}
+
+export const actions = {
+  exportJson: () => exportJsonData(),
+};
