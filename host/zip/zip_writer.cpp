@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "paths.hpp"
-#include "platform/platform.hpp"
 #include "util/text.hpp"
 #include "zip/zip_format.hpp"
 
@@ -30,7 +28,6 @@ constexpr double kUsefulSaving = 0.05;
 
 constexpr std::size_t kOutChunk = 256 << 10;
 constexpr std::size_t kSinkChunk = 1 << 20;
-constexpr std::size_t kFileChunk = 1 << 20;
 
 }  // namespace
 
@@ -255,25 +252,6 @@ bool ZipWriter::endEntry(std::string& error) {
   put32(descriptor, static_cast<std::uint32_t>(record.compressedSize));
   put32(descriptor, static_cast<std::uint32_t>(record.uncompressedSize));
   return put(descriptor.data(), descriptor.size(), error);
-}
-
-bool ZipWriter::addFile(std::string_view name, const std::string& path, std::string& error) {
-  // Shares deletion, so that packing never holds up the user deleting an attachment.
-  platform::SharedReadFile in;
-  if (!in.open(path, error)) return false;
-  if (!beginEntry(name, error)) return false;
-  // One buffer for every file: archives of many small files are common.
-  if (!fileChunk_) fileChunk_.reset(new char[kFileChunk]);
-  for (;;) {
-    std::size_t got = 0;
-    if (!in.read(fileChunk_.get(), kFileChunk, got, error)) {
-      error = "read " + path + ": " + error;
-      return false;
-    }
-    if (got == 0) break;
-    if (!writeEntry(fileChunk_.get(), got, error)) return false;
-  }
-  return endEntry(error);
 }
 
 bool ZipWriter::finish(std::string& error) {
