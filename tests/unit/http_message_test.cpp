@@ -92,3 +92,42 @@ TEST(Router, ExactPathsMethodsAndTheFallback) {
     }
   }
 }
+
+TEST(Router, EachMethodItsOwnHandlerAndTheRouteHeadersOnEveryReply) {
+  Router router;
+  auto answering = [](const char* body) {
+    return [body](Request&) {
+      Response r;
+      r.body = body;
+      return r;
+    };
+  };
+  router.setHeader("/api/state", "Cache-Control", "no-store");
+  router.add({"/api/state", {"GET"}, answering("load")});
+  router.add({"/api/state", {"POST"}, answering("save")});
+  router.add({"/api/meta", {"GET"}, answering("meta")});
+
+  struct Case {
+    const char* method;
+    const char* path;
+    int status;
+    const char* body;
+    const char* cacheControl;
+  } cases[] = {
+      {"GET", "/api/state", 200, "load", "no-store"},
+      {"POST", "/api/state", 200, "save", "no-store"},
+      {"PUT", "/api/state", 405, "", "no-store"},
+      {"HEAD", "/api/state", 405, "", "no-store"},
+      {"POST", "/api/meta", 405, "", ""},
+      {"GET", "/api/meta", 200, "meta", ""},
+  };
+  for (const auto& c : cases) {
+    Request request;
+    request.method = c.method;
+    request.path = c.path;
+    Response reply = router.dispatch(request);
+    EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path;
+    EXPECT_EQ(reply.body, c.body) << c.method << " " << c.path;
+    EXPECT_EQ(reply.headers.get("Cache-Control"), c.cacheControl) << c.method << " " << c.path;
+  }
+}
