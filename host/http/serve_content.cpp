@@ -9,6 +9,7 @@
 
 #include "http/content_types.hpp"
 #include "http/http_date.hpp"
+#include "util/text.hpp"
 
 namespace zk::http {
 
@@ -279,12 +280,12 @@ class PieceStream : public std::istream {
   PieceStreamBuf buffer_;
 };
 
+// Only needs to be absent from the parts, so any random source serves.
 std::string randomBoundary() {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::random_device device;
-  std::string boundary;
-  for (int i = 0; i < 60; ++i) boundary += kHex[device() & 15];
-  return boundary;
+  unsigned char bytes[30];
+  for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(device());
+  return hexDigits(bytes, sizeof bytes);
 }
 
 // The pieces of a multipart/byteranges body: each range with its own Content-Range (and
