@@ -16,6 +16,10 @@ constexpr std::array<const char*, 7> kLongDayNames = {"Sunday",   "Monday", "Tue
 constexpr std::array<const char*, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+struct TimeOfDay {
+  int hour = 0, minute = 0, second = 0;
+};
+
 // A cursor over a date text; every step fails once anything does not fit.
 struct DateReader {
   std::string_view text;
@@ -52,9 +56,20 @@ struct DateReader {
     }
     return value;
   }
+  // "08:49:37", as all three forms write it.
+  TimeOfDay timeOfDay() {
+    TimeOfDay time;
+    time.hour = digits(2);
+    literal(":");
+    time.minute = digits(2);
+    literal(":");
+    time.second = digits(2);
+    return time;
+  }
 };
 
-std::optional<SysSeconds> makeTime(int year, int month, int day, int hour, int minute, int second) {
+std::optional<SysSeconds> makeTime(int year, int month, int day, const TimeOfDay& time) {
+  const auto [hour, minute, second] = time;
   std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{unsigned(month)},
                                    std::chrono::day{unsigned(day)}};
   if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
@@ -91,13 +106,9 @@ std::optional<std::chrono::sys_seconds> parseHttpDate(std::string_view text) {
     r.literal(" ");
     int year = r.digits(4);
     r.literal(" ");
-    int hour = r.digits(2);
-    r.literal(":");
-    int minute = r.digits(2);
-    r.literal(":");
-    int second = r.digits(2);
+    const TimeOfDay time = r.timeOfDay();
     r.literal(" GMT");
-    if (r.ok && r.text.empty()) return makeTime(year, month, day, hour, minute, second);
+    if (r.ok && r.text.empty()) return makeTime(year, month, day, time);
   }
   {  // Sunday, 06-Nov-94 08:49:37 GMT
     DateReader r{text};
@@ -110,13 +121,9 @@ std::optional<std::chrono::sys_seconds> parseHttpDate(std::string_view text) {
     int year = r.digits(2);
     year += year >= 69 ? 1900 : 2000;
     r.literal(" ");
-    int hour = r.digits(2);
-    r.literal(":");
-    int minute = r.digits(2);
-    r.literal(":");
-    int second = r.digits(2);
+    const TimeOfDay time = r.timeOfDay();
     r.literal(" GMT");
-    if (r.ok && r.text.empty()) return makeTime(year, month, day, hour, minute, second);
+    if (r.ok && r.text.empty()) return makeTime(year, month, day, time);
   }
   {  // Sun Nov  6 08:49:37 1994
     DateReader r{text};
@@ -132,14 +139,10 @@ std::optional<std::chrono::sys_seconds> parseHttpDate(std::string_view text) {
       day = r.digits(2);
     }
     r.literal(" ");
-    int hour = r.digits(2);
-    r.literal(":");
-    int minute = r.digits(2);
-    r.literal(":");
-    int second = r.digits(2);
+    const TimeOfDay time = r.timeOfDay();
     r.literal(" ");
     int year = r.digits(4);
-    if (r.ok && r.text.empty()) return makeTime(year, month, day, hour, minute, second);
+    if (r.ok && r.text.empty()) return makeTime(year, month, day, time);
   }
   return std::nullopt;
 }

@@ -3,36 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/path_rules.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using zk::test::readAll;
+using zk::test::writeAll;
 
-void writeAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-class FileReplacementTest : public ::testing::Test {
+class FileReplacementTest : public zk::test::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("zk-files-" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  std::string at(const std::string& name) const { return zk::utf8Path(root_ / name); }
   // Names in the folder other than `keep`: a temporary file left behind shows here.
   std::vector<std::string> othersThan(const std::string& keep) const {
     std::vector<std::string> names;
@@ -42,8 +26,6 @@ class FileReplacementTest : public ::testing::Test {
     }
     return names;
   }
-
-  fs::path root_;
 };
 
 TEST_F(FileReplacementTest, ReplacesALongerFileWholeAndLeavesNoTemporary) {
