@@ -1,6 +1,7 @@
 #include "access.hpp"
 
-#include "platform/platform.hpp"
+#include "platform/random_id.hpp"
+#include "util/text.hpp"
 
 namespace zk {
 namespace {
@@ -13,41 +14,27 @@ bool sameSecret(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
-std::string lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
-}
-
 }  // namespace
 
 std::string makeRunKey() {
-  unsigned char bytes[16] = {};
-  platform::secureRandom(bytes, sizeof bytes);
-  static const char* digits = "0123456789abcdef";
-  std::string key;
-  for (unsigned char b : bytes) {
-    key.push_back(digits[b >> 4]);
-    key.push_back(digits[b & 15]);
-  }
-  return key;
+  return randomID();
 }
 
 bool AccessGuard::hostAllowed(const std::string& host) const {
   std::string port = std::to_string(*port_);
-  std::string h = lower(host);
+  std::string h = asciiLower(host);
   return h == "127.0.0.1:" + port || h == "localhost:" + port;
 }
 
 bool AccessGuard::originAllowed(const std::string& origin) const {
   std::string port = std::to_string(*port_);
-  std::string o = lower(origin);
+  std::string o = asciiLower(origin);
   return o == "http://127.0.0.1:" + port || o == "http://localhost:" + port;
 }
 
 bool AccessGuard::hasSessionCookie(const http::Request& request) const {
   for (const auto& [name, value] : request.headers.fields()) {
-    if (lower(name) != "cookie") continue;
+    if (asciiLower(name) != "cookie") continue;
     std::string_view rest = value;
     while (!rest.empty()) {
       std::size_t semi = rest.find(';');
@@ -67,7 +54,7 @@ bool AccessGuard::hasSessionCookie(const http::Request& request) const {
 http::Response AccessGuard::handle(const http::Router& router, http::Request& request) const {
   if (!hostAllowed(request.headers.get("Host"))) return http::errorReply(403, "forbidden");
 
-  const http::Route* route = router.find(request.path);
+  const http::PathRoutes* route = router.find(request.path);
   bool jsonRoute = route && route->path != "/" && request.path.starts_with("/api/");
   if (jsonRoute) {
     std::string origin = request.headers.get("Origin");

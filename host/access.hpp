@@ -16,7 +16,8 @@ namespace zk {
 
 inline constexpr const char* kSessionCookie = "zk_session";
 
-// 32 lower-case hexadecimal digits from the secure random source.
+// 32 lower-case hexadecimal digits from the secure random source; "" when that fails
+// (the program then refuses to start: a guessable key would let anyone in).
 std::string makeRunKey();
 
 class AccessGuard {

@@ -14,6 +14,7 @@
 #include "http/static_files.hpp"
 #include "install.hpp"
 #include "platform/platform.hpp"
+#include "program_routes.hpp"
 #include "state_store.hpp"
 
 namespace zk {
@@ -48,6 +49,7 @@ void rememberPort(const Paths& paths, std::uint16_t port) {
 http::Router buildRoutes(const Paths& paths) {
   http::Router router;
   addStateRoutes(router, paths);
+  addProgramRoutes(router, paths);
   addAttachmentRoutes(router, paths);
   addBackupRoutes(router, paths);
   addBackupFolderRoutes(router, paths);
@@ -65,6 +67,7 @@ std::optional<std::string> runApp(const Paths& paths) {
   // The guard learns the port once the listener is open; requests come only after.
   auto port = std::make_shared<std::uint16_t>(0);
   const std::string key = makeRunKey();
+  if (key.empty()) return std::string("the system's secure random source failed");
   auto guard = std::make_shared<AccessGuard>(key, port.get());
   // Connection threads that outlive this call (a request still running at exit) keep
   // what they use alive through these shared pointers.

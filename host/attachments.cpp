@@ -8,7 +8,9 @@
 #include "http/replies.hpp"
 #include "http/serve_content.hpp"
 #include "platform/platform.hpp"
+#include "platform/random_id.hpp"
 #include "platform/shared_read_stream.hpp"
+#include "util/text.hpp"
 
 namespace zk {
 
@@ -18,39 +20,6 @@ constexpr std::uint64_t kUploadCap = 64ull * 1024 * 1024;  // the whole form, in
 constexpr std::size_t kNameCut = 140;                      // bytes of a cleaned name
 constexpr std::string_view kTokenPrefix = "att:";
 constexpr std::string_view kNotFound = "404 page not found";
-
-bool isSeparator(char c) {
-  return c == '/' || c == '\\';
-}
-
-// The length of the well-formed UTF-8 sequence at `at`, or 0 when the byte there does
-// not start one (a stray continuation byte, an overlong form, a cut-off sequence...).
-std::size_t utf8SequenceLength(std::string_view s, std::size_t at) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-  } else {
-    return 0;
-  }
-  if (at + length > s.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
 
 // Each byte that is not part of a well-formed character becomes U+FFFD.
 std::string replaceBrokenBytes(std::string_view s) {
@@ -203,28 +172,6 @@ http::Response open(const http::Request& request, const Paths& paths) {
 
 }  // namespace
 
-std::string randomID() {
-  unsigned char bytes[16];
-  if (!platform::secureRandom(bytes, sizeof bytes)) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id;
-  for (unsigned char b : bytes) {
-    id += kHex[b >> 4];
-    id += kHex[b & 15];
-  }
-  return id;
-}
-
-std::string lastPathElement(std::string_view name) {
-  if (name.empty()) return ".";
-  while (!name.empty() && isSeparator(name.back())) name.remove_suffix(1);
-  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
-  std::size_t last = name.find_last_of("/\\");
-  if (last != std::string_view::npos) name.remove_prefix(last + 1);
-  if (name.empty()) return "\\";
-  return std::string(name);
-}
-
 std::string safeBase(std::string_view name) {
   std::string base = lastPathElement(name);
   for (char& c : base) {
@@ -255,8 +202,11 @@ std::optional<std::string> attachmentName(std::string_view token) {
 }
 
 void addAttachmentRoutes(http::Router& router, const Paths& paths) {
-  router.add({"/api/attachment", {"POST", "DELETE"}, [paths](http::Request& request) {
-                return request.method == "POST" ? upload(request, paths) : remove(request, paths);
+  router.add({"/api/attachment", {"POST"}, [paths](http::Request& request) {
+                return upload(request, paths);
+              }});
+  router.add({"/api/attachment", {"DELETE"}, [paths](http::Request& request) {
+                return remove(request, paths);
               }});
   router.add({"/api/attachment/open", {}, [paths](http::Request& request) {
                 return open(request, paths);

@@ -12,14 +12,6 @@
 
 namespace zk {
 
-// 32 lower-case hexadecimal digits spelling 16 bytes from the system's secure random
-// source; "" when that source fails.
-std::string randomID();
-
-// The last element of a path by Windows rules (either separator, a drive prefix
-// dropped): "." for an empty name, "\" for one of nothing but separators or a drive.
-std::string lastPathElement(std::string_view name);
-
 // A file name made safe to store: its last path element, the nine characters Windows
 // forbids replaced by "_", cut to 140 bytes (the bytes of a character split by the cut
 // each becoming U+FFFD). Never empty.

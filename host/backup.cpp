@@ -17,12 +17,14 @@
 
 #include <boost/json/object.hpp>
 
-#include "attachments.hpp"
 #include "backup_folder.hpp"
 #include "http/multipart.hpp"
 #include "http/replies.hpp"
+#include "platform/files.hpp"
 #include "platform/platform.hpp"
+#include "platform/random_id.hpp"
 #include "state_store.hpp"
+#include "util/text.hpp"
 #include "zip/zip_reader.hpp"
 #include "zip/zip_writer.hpp"
 
@@ -137,45 +139,30 @@ void collectFiles(const fs::path& folder, const std::string& entryPrefix,
 // complete and on disk, and is removed on every other path.
 class PendingArchive {
  public:
-  ~PendingArchive() {
-    if (!created_ || committed_) return;
-    std::string ignored;
-    file_.close(ignored);
-    std::error_code ec;
-    fs::remove(fsPath(temporary_), ec);
-  }
-
   bool create(const std::string& temporary, std::string& error) {
-    temporary_ = temporary;
-    created_ = file_.create(temporary, 0600, error);
-    return created_;
+    file_.emplace(temporary);
+    return file_->create(0600, error);
   }
 
   // The disk writes the archive back as it grows, so the flush at the end is short.
   bool write(const char* data, std::size_t size, std::string& error) {
-    if (!file_.write(data, size, error)) return false;
+    if (!file_->write(data, size, error)) return false;
     unflushed_ += size;
     if (unflushed_ >= kWritebackStep) {
-      file_.startWriteback();
+      file_->startWriteback();
       unflushed_ = 0;
     }
     return true;
   }
 
   bool commit(const std::string& finalPath, std::string& error) {
-    if (!file_.sync(error) || !file_.close(error)) return false;
-    if (!platform::replaceFile(temporary_, finalPath, error)) return false;
-    committed_ = true;
-    return true;
+    return file_->commit(finalPath, error);
   }
 
  private:
   static constexpr std::size_t kWritebackStep = 16 << 20;
-  platform::DurableFile file_;
-  std::string temporary_;
+  std::optional<FileReplacement> file_;
   std::size_t unflushed_ = 0;
-  bool created_ = false;
-  bool committed_ = false;
 };
 
 // Adds one file to the archive, reading it in large pieces; the progress report
@@ -222,15 +209,15 @@ class RemoveOnExit {
 // U+0130 (capital I with dot, whose simple lower case is "i") lower-case into the
 // letters of ".json" and ".zip".
 std::string lowerForExtension(const std::string& name) {
+  const std::string lowered = asciiLower(name);
   std::string out;
-  out.reserve(name.size());
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if (c == '\xC4' && i + 1 < name.size() && name[i + 1] == '\xB0') {
+  out.reserve(lowered.size());
+  for (std::size_t i = 0; i < lowered.size(); ++i) {
+    if (lowered.compare(i, 2, "\xC4\xB0") == 0) {
       out += 'i';
       ++i;
     } else {
-      out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      out += lowered[i];
     }
   }
   return out;

@@ -6,10 +6,10 @@
 
 #include <boost/json/parse.hpp>
 
-#include "attachments.hpp"
 #include "backup.hpp"
 #include "http/replies.hpp"
 #include "json_encode.hpp"
+#include "platform/files.hpp"
 #include "platform/platform.hpp"
 #include "state_store.hpp"
 
@@ -45,16 +45,7 @@ void removeUnfinishedArchives(const std::string& folder) {
 bool writeBackupPolicy(const std::string& path, const BackupPolicy& policy, std::string& error) {
   const std::string text =
       encodeJsonIndented(json::object{{"automatic", policy.automatic}, {"keep", policy.keep}});
-  const std::string temporary = path + "." + randomID() + ".tmp";
-  platform::DurableFile file;
-  const bool written = file.create(temporary, 0600, error) &&
-                       file.write(text.data(), text.size(), error) && file.sync(error) &&
-                       file.close(error) && platform::replaceFile(temporary, path, error);
-  if (!written) {
-    std::error_code ignored;
-    fs::remove(fsPath(temporary), ignored);
-  }
-  return written;
+  return replaceFileContents(path, text, 0600, error);
 }
 
 // A policy as the client sends it: both members present, `keep` a whole number from 1
@@ -261,10 +252,10 @@ void addBackupFolderRoutes(http::Router& router, const Paths& paths) {
                 return http::jsonReply(json::object{{"backups", std::move(list)}});
               }});
 
-  router.add({"/api/backup-policy", {"GET", "POST"}, [paths](http::Request& request) {
-                if (request.method == "GET") {
-                  return http::jsonReply(policyObject(readBackupPolicy(paths.backupPolicyFile)));
-                }
+  router.add({"/api/backup-policy", {"GET"}, [paths](http::Request&) {
+                return http::jsonReply(policyObject(readBackupPolicy(paths.backupPolicyFile)));
+              }});
+  router.add({"/api/backup-policy", {"POST"}, [paths](http::Request& request) {
                 std::string body, error;
                 BackupPolicy policy;
                 if (!request.readBody(body, kMaxSmallBody, error) ||

@@ -1,9 +1,7 @@
 // The app window: which browser to start and with which arguments.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -22,11 +20,6 @@ inline constexpr int kWindowHeight = 690;
 
 // The work area assumed when the system cannot tell.
 inline constexpr platform::WorkArea kFallbackWorkArea{0, 0, 1366, 768};
-
-// Reads "x,y,width,height": four decimal integers, each with an optional sign and
-// optional blanks before it, separated by commas; whatever follows the fourth number
-// is ignored. Nothing unless all four are read and width and height are above 0.
-std::optional<platform::WorkArea> parseWorkArea(std::string_view text);
 
 // The primary screen's work area, or the fallback.
 platform::WorkArea primaryWorkArea();

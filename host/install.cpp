@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/files.hpp"
 #include "platform/platform.hpp"
 #include "web_files.hpp"
 
@@ -33,33 +34,31 @@ bool copyFile(const std::string& source, const std::string& destination, std::st
     error = "open " + source + ": " + lastSystemError();
     return false;
   }
-  const std::string temporary = destination + ".new";
-  platform::DurableFile out;
-  if (!out.create(temporary, mode, error)) return false;
+  // A copy that cannot be put in place stays as "<destination>.new": a running program
+  // cannot be replaced, and the copy is there for the next try.
+  FileReplacement out(destination + ".new");
+  out.keepOnFailure();
+  if (!out.create(mode, error)) return false;
 
   char buffer[1 << 16];
   for (;;) {
     in.read(buffer, sizeof buffer);
     const std::streamsize got = in.gcount();
     if (got > 0 && !out.write(buffer, static_cast<std::size_t>(got), error)) {
-      std::string ignored;
-      out.close(ignored);
       return false;  // the partial copy stays, as a record of how far it got
     }
     if (in.eof()) break;
     if (!in) {
       error = "read " + source + ": " + lastSystemError();
-      std::string ignored;
-      out.close(ignored);
       return false;
     }
   }
   // An installed program that is torn by a power cut would not start again.
-  if (!out.sync(error) || !out.close(error)) return false;
+  if (!out.finish(error)) return false;
 
   std::error_code ignored;
   std::filesystem::remove(fsPath(destination), ignored);  // there may be nothing to delete
-  return platform::replaceFile(temporary, destination, error);
+  return out.putInPlace(destination, error);
 }
 
 std::string writeAppIcon(const std::string& dataFolder) {

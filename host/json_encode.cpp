@@ -19,39 +19,12 @@
 #include <boost/json/string.hpp>
 
 #include "json_outline.hpp"
+#include "util/text.hpp"
 
 namespace zk {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-
-// Length of the valid UTF-8 sequence starting at text[i], or 0 when the bytes there do
-// not form one (overlong forms, surrogates and values past U+10FFFF are invalid).
-std::size_t validSequenceLength(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // overlong
-    if (lead == 0xED) high = 0x9F;  // UTF-16 surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // overlong
-    if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
 
 void appendUnicodeEscape(std::string& out, unsigned code) {
   out += "\\u";
@@ -103,7 +76,7 @@ void appendStringBody(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t length = validSequenceLength(text, i);
+    const std::size_t length = utf8SequenceLength(text, i);
     if (length == 0) {
       // One replacement character per byte that starts no valid sequence.
       out += "\\ufffd";

@@ -11,17 +11,15 @@
 
 #include <boost/json/parse.hpp>
 
-#include "attachments.hpp"
 #include "http/replies.hpp"
 #include "json_encode.hpp"
-#include "platform/platform.hpp"
+#include "platform/files.hpp"
+#include "platform/random_id.hpp"
 
 namespace zk {
 namespace {
 
 namespace json = boost::json;
-
-constexpr std::uint64_t kMaxConfigBytes = 1'048'576;
 
 json::parse_options parseOptions() {
   json::parse_options options;
@@ -82,59 +80,44 @@ RecordMemo& recordMemo() {
   return memo;
 }
 
-// Every replacement writes a temporary file of its own beside the data file, named
-// "<data file>.<random>.tmp", so writers never wait for each other's bytes; only the
-// rename into place takes the lock.
-std::string newTemporaryFor(const std::string& path) {
-  return path + "." + randomID() + ".tmp";
-}
-
-// Renames a written and flushed temporary file over the data file; the caller holds
-// dataFileLock(). `holdsRecords` tells the record test what the new file holds. On
-// failure the temporary file is removed.
-bool putInPlaceLocked(const std::string& path, const std::string& temporary, bool holdsRecords,
+// Renames a finished replacement over the data file; the caller holds dataFileLock().
+// `holdsRecords` tells the record test what the new file holds. On failure the
+// temporary file is removed.
+bool putInPlaceLocked(const std::string& path, FileReplacement& replacement, bool holdsRecords,
                       std::string& error) {
   recordMemo().forget(path);
-  if (!platform::replaceFile(temporary, path, error)) {
-    std::error_code ignored;
-    std::filesystem::remove(fsPath(temporary), ignored);
+  if (!replacement.putInPlace(path, error)) {
+    replacement.discard();
     return false;
   }
   if (holdsRecords) recordMemo().remember(stampOf(path));
   return true;
 }
 
-// Writes `bytes` to a new temporary file beside `path` and flushes it; "" on failure.
-std::string writeTemporary(const std::string& path, std::string_view bytes, std::string& error) {
-  const std::string temporary = newTemporaryFor(path);
-  platform::DurableFile file;
-  if (file.create(temporary, 0600, error) && file.write(bytes.data(), bytes.size(), error) &&
-      file.sync(error) && file.close(error)) {
-    return temporary;
-  }
-  std::string ignored;
-  file.close(ignored);
-  std::error_code ec;
-  std::filesystem::remove(fsPath(temporary), ec);
-  return "";
+// Writes `bytes` to the replacement's temporary file and flushes it to disk. Only the
+// rename into place takes the lock, so writers never wait for each other's bytes.
+bool writeFinished(FileReplacement& replacement, std::string_view bytes, std::string& error) {
+  return replacement.create(0600, error) && replacement.write(bytes.data(), bytes.size(), error) &&
+         replacement.finish(error);
 }
 
 // Replaces the data file with bytes known to be a document; `holdsRecords` tells the
 // record test what they hold when the caller knows.
 bool replaceKnowing(const std::string& path, std::string_view bytes, bool holdsRecords,
                     std::string& error) {
-  const std::string temporary = writeTemporary(path, bytes, error);
-  if (temporary.empty()) return false;
+  FileReplacement replacement(temporaryNameFor(path));
+  if (!writeFinished(replacement, bytes, error)) return false;
   std::lock_guard<std::mutex> hold(dataFileLock());
-  return putInPlaceLocked(path, temporary, holdsRecords, error);
+  return putInPlaceLocked(path, replacement, holdsRecords, error);
 }
 
 // The seed, written while the caller holds dataFileLock().
 void writeSeedLocked(const std::string& dataFile) {
   std::string ignored;
-  const std::string temporary =
-      writeTemporary(dataFile, encodeJsonIndented(parseDemoSeed()), ignored);
-  if (!temporary.empty()) putInPlaceLocked(dataFile, temporary, true, ignored);
+  FileReplacement replacement(temporaryNameFor(dataFile));
+  if (writeFinished(replacement, encodeJsonIndented(parseDemoSeed()), ignored)) {
+    putInPlaceLocked(dataFile, replacement, true, ignored);
+  }
 }
 
 // Buffers of a MiB that documents pass through, kept for the next use: a fresh buffer
@@ -209,7 +192,7 @@ class IncomingDocument {
   enum class Outcome { done, refused, failed };
 
   explicit IncomingDocument(std::string path)
-      : path_(std::move(path)), temporary_(newTemporaryFor(path_)) {}
+      : path_(std::move(path)), replacement_(temporaryNameFor(path_)) {}
   ~IncomingDocument() {
     discard();
     if (buffer_) bufferPool().give(std::move(buffer_));
@@ -219,7 +202,7 @@ class IncomingDocument {
 
   bool open(std::string& error) {
     buffer_ = bufferPool().take();
-    open_ = file_.create(temporary_, 0600, error);
+    open_ = replacement_.create(0600, error);
     return open_;
   }
 
@@ -254,9 +237,8 @@ class IncomingDocument {
       return Outcome::refused;
     }
     flush();
-    if (writeError_.empty() && (!file_.sync(writeError_) || !file_.close(writeError_)) &&
-        writeError_.empty()) {
-      writeError_ = "write " + temporary_ + ": failed";
+    if (writeError_.empty() && !replacement_.finish(writeError_) && writeError_.empty()) {
+      writeError_ = "write " + replacement_.temporary() + ": failed";
     }
     if (!writeError_.empty()) {
       error = writeError_;
@@ -265,7 +247,9 @@ class IncomingDocument {
     }
     open_ = false;
     std::lock_guard<std::mutex> hold(dataFileLock());
-    if (!putInPlaceLocked(path_, temporary_, outline_.hasRecords, error)) return Outcome::failed;
+    if (!putInPlaceLocked(path_, replacement_, outline_.hasRecords, error)) {
+      return Outcome::failed;
+    }
     return Outcome::done;
   }
 
@@ -273,23 +257,19 @@ class IncomingDocument {
   void discard() {
     if (!open_) return;
     open_ = false;
-    std::string ignored;
-    file_.close(ignored);
-    std::error_code ec;
-    std::filesystem::remove(fsPath(temporary_), ec);
+    replacement_.discard();
   }
 
  private:
   void flush() {
     if (filled_ > 0 && open_ && writeError_.empty()) {
-      file_.write(buffer_.get(), filled_, writeError_);
+      replacement_.write(buffer_.get(), filled_, writeError_);
     }
     filled_ = 0;
   }
 
   std::string path_;
-  std::string temporary_;
-  platform::DurableFile file_;
+  FileReplacement replacement_;
   bool open_ = false;
   std::unique_ptr<char[]> buffer_;
   std::size_t filled_ = 0;
@@ -364,7 +344,6 @@ class SpillingReply {
 
 http::Response getState(const Paths& paths) {
   http::Response reply;
-  reply.headers.set("Cache-Control", "no-store");
   ensureState(paths.dataFile);
   // The open file is sent as it is: a save meanwhile renames a new file into place and
   // leaves this one whole (on Windows it is opened sharing deletion, so it never holds
@@ -384,7 +363,6 @@ http::Response getState(const Paths& paths) {
 
 http::Response postState(http::Request& request, const Paths& paths) {
   http::Response reply = http::emptyReply(204);
-  reply.headers.set("Cache-Control", "no-store");
   request.body->setLimit(kMaxDocumentBytes);
   IncomingDocument incoming(paths.dataFile);
   std::string error;
@@ -429,21 +407,6 @@ http::Response resetDemo(const Paths& paths) {
   return http::jsonReply(json::object{{"ok", true}, {"data", std::move(seed)}});
 }
 
-// Stores whatever arrived, up to the cap, even when the body broke off or ran longer:
-// the configuration text is the client's own and nothing here depends on it.
-http::Response saveConfig(http::Request& request, const Paths& paths) {
-  std::string bytes;
-  std::string error;
-  request.readBody(bytes, kMaxConfigBytes, error);
-  if (bytes.size() > kMaxConfigBytes) bytes.resize(kMaxConfigBytes);
-  platform::DurableFile file;
-  if (file.create(paths.configFile, 0600, error)) {
-    file.write(bytes.data(), bytes.size(), error);
-    file.close(error);
-  }
-  return http::emptyReply(204);
-}
-
 }  // namespace
 
 boost::json::value parseDemoSeed() {
@@ -452,31 +415,6 @@ boost::json::value parseDemoSeed() {
 
 bool replaceDataFile(const std::string& path, std::string_view bytes, std::string& error) {
   return replaceKnowing(path, bytes, false, error);
-}
-
-bool jsonWrite(const std::string& path, const boost::json::value& value, std::string& error) {
-  return replaceDataFile(path, encodeJsonIndented(value), error);
-}
-
-bool readWholeFile(const std::string& path, std::string& out, std::string& error) {
-  platform::SharedReadFile in;
-  if (!in.open(path, error)) return false;
-  // The size is only a hint: the file is read to its end whatever it says.
-  const long long hint = in.size();
-  out.resize(hint < 0 ? 64 * 1024 : static_cast<std::size_t>(hint) + 1);
-  std::size_t size = 0;
-  for (;;) {
-    if (size == out.size()) out.resize(out.size() * 2);
-    std::size_t got = 0;
-    if (!in.read(out.data() + size, out.size() - size, got, error)) {
-      error = "read " + path + ": " + error;
-      return false;
-    }
-    if (got == 0) break;
-    size += got;
-  }
-  out.resize(size);
-  return true;
 }
 
 bool jsonRead(const std::string& path, boost::json::object& target, std::string& error) {
@@ -556,26 +494,13 @@ http::Response restoredDocumentReply(std::string_view text, const std::string& d
 }
 
 void addStateRoutes(http::Router& router, const Paths& paths) {
-  router.add({"/api/state", {}, [paths](http::Request& request) {
-                if (request.method == "GET") return getState(paths);
-                if (request.method == "POST") return postState(request, paths);
-                http::Response reply = http::emptyReply(405);
-                reply.headers.set("Cache-Control", "no-store");
-                return reply;
+  // The document changes under the client's feet: no reply of it is ever reused.
+  router.setHeader("/api/state", "Cache-Control", "no-store");
+  router.add({"/api/state", {"GET"}, [paths](http::Request&) { return getState(paths); }});
+  router.add({"/api/state", {"POST"}, [paths](http::Request& request) {
+                return postState(request, paths);
               }});
   router.add({"/api/reset-demo", {"POST"}, [paths](http::Request&) { return resetDemo(paths); }});
-  router.add({"/api/config", {"POST"}, [paths](http::Request& request) {
-                return saveConfig(request, paths);
-              }});
-  router.add({"/api/meta", {"GET"}, [paths](http::Request&) {
-                return http::jsonReply(json::object{{"version", "5.0.0"},
-                                                    {"userData", paths.dataFolder},
-                                                    {"platform", platform::name()}});
-              }});
-  router.add({"/api/open-data", {"POST"}, [paths](http::Request&) {
-                platform::openInExplorer(paths.dataFolder);
-                return http::jsonReply(json::object{{"ok", true}});
-              }});
 }
 
 }  // namespace zk

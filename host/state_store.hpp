@@ -50,15 +50,9 @@ bool replaceDataFile(const std::string& path, std::string_view bytes, std::strin
 // program left beside `dataFile` (it ended before their rename). Only at start.
 void removeLeftoverTemporaries(const std::string& dataFile);
 
-// Encodes `value` indented (keys sorted) and replaces the file with it as above.
-bool jsonWrite(const std::string& path, const boost::json::value& value, std::string& error);
-
 // Reads the whole file and parses it into `target`. A text that is not JSON, or whose
 // top level is not an object, is an error.
 bool jsonRead(const std::string& path, boost::json::object& target, std::string& error);
-
-// Reads a whole file into memory.
-bool readWholeFile(const std::string& path, std::string& out, std::string& error);
 
 // Makes sure the data file exists and holds records: writes the demo seed document
 // when the file is missing, or when it is a JSON object none of whose nine record
@@ -66,7 +60,7 @@ bool readWholeFile(const std::string& path, std::string& out, std::string& error
 // Decides and writes under the data-file lock, so a save never lands in between.
 void ensureState(const std::string& dataFile);
 
-// Registers /api/state, /api/reset-demo, /api/config, /api/meta and /api/open-data.
+// Registers /api/state and /api/reset-demo.
 void addStateRoutes(http::Router& router, const Paths& paths);
 
 }  // namespace zk

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
+
+#include "util/text.hpp"
 
 namespace zk::http {
 
@@ -87,10 +88,7 @@ std::string_view lookUp(std::string_view extension) {
 std::string typeForExtension(std::string_view extension) {
   if (extension.empty()) return {};
   if (auto type = lookUp(extension); !type.empty()) return std::string(type);
-  std::string lower(extension);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return std::string(lookUp(lower));
+  return std::string(lookUp(asciiLower(extension)));
 }
 
 // --- sniffing -------------------------------------------------------------------------

@@ -2,15 +2,10 @@
 
 #include <algorithm>
 
+#include "util/text.hpp"
+
 namespace zk::http {
 namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -23,13 +18,13 @@ int hexValue(char c) {
 
 std::string Headers::get(std::string_view name) const {
   for (const auto& [n, v] : fields_)
-    if (sameName(n, name)) return v;
+    if (equalsIgnoringAsciiCase(n, name)) return v;
   return {};
 }
 
 bool Headers::has(std::string_view name) const {
   return std::any_of(fields_.begin(), fields_.end(),
-                     [&](const auto& f) { return sameName(f.first, name); });
+                     [&](const auto& f) { return equalsIgnoringAsciiCase(f.first, name); });
 }
 
 void Headers::set(std::string_view name, std::string value) {
@@ -42,7 +37,7 @@ void Headers::add(std::string_view name, std::string value) {
 }
 
 void Headers::remove(std::string_view name) {
-  std::erase_if(fields_, [&](const auto& f) { return sameName(f.first, name); });
+  std::erase_if(fields_, [&](const auto& f) { return equalsIgnoringAsciiCase(f.first, name); });
 }
 
 std::optional<std::string> percentDecode(std::string_view text, bool plusAsSpace) {

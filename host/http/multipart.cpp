@@ -1,11 +1,12 @@
 #include "http/multipart.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
+
+#include "util/text.hpp"
 
 namespace zk::http {
 
@@ -26,13 +27,6 @@ void skipBlanks(std::string_view& s) {
   while (!s.empty() && (s[0] == ' ' || s[0] == '\t' || s[0] == '\r' || s[0] == '\n')) {
     s.remove_prefix(1);
   }
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
 }
 
 std::string_view takeToken(std::string_view& s) {
@@ -83,7 +77,7 @@ std::optional<std::string> decodeExtendedValue(std::string_view value) {
   if (first == std::string_view::npos) return std::nullopt;
   std::size_t second = value.find('\'', first + 1);
   if (second == std::string_view::npos) return std::nullopt;
-  std::string charset = lower(value.substr(0, first));
+  std::string charset = asciiLower(value.substr(0, first));
   if (charset != "utf-8" && charset != "us-ascii") return std::nullopt;
   std::string out;
   for (std::size_t i = second + 1; i < value.size(); ++i) {
@@ -120,7 +114,7 @@ bool parseMediaType(std::string_view text, MediaType& out) {
     rest.remove_prefix(1);
     if (takeToken(rest).empty() || !rest.empty()) return false;
   }
-  out.type = lower(type);
+  out.type = asciiLower(type);
   out.params.clear();
 
   std::map<std::string, std::string> extended;
@@ -132,7 +126,7 @@ bool parseMediaType(std::string_view text, MediaType& out) {
     rest.remove_prefix(1);
     skipBlanks(rest);
     if (rest.empty()) break;  // a trailing ";" is tolerated
-    std::string name = lower(takeToken(rest));
+    std::string name = asciiLower(takeToken(rest));
     if (name.empty()) return false;
     skipBlanks(rest);
     if (rest.empty() || rest[0] != '=') return false;
@@ -394,7 +388,7 @@ class MultipartParser {
         error = "multipart: malformed part header line";
         return false;
       }
-      std::string name = lower(line.substr(0, colon));
+      std::string name = asciiLower(line.substr(0, colon));
       std::string_view value = line.substr(colon + 1);
       while (!value.empty() && (value[0] == ' ' || value[0] == '\t')) value.remove_prefix(1);
       if (name == "content-disposition" && disposition.empty()) {

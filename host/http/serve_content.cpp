@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "http/content_types.hpp"
+#include "http/http_date.hpp"
+#include "util/text.hpp"
 
 namespace zk::http {
 
@@ -17,140 +19,6 @@ using std::chrono::floor;
 using std::chrono::seconds;
 using std::chrono::system_clock;
 using SysSeconds = std::chrono::sys_seconds;
-
-// --- HTTP dates ------------------------------------------------------------------------
-
-constexpr std::array<const char*, 7> kDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr std::array<const char*, 7> kLongDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                                      "Thursday", "Friday", "Saturday"};
-constexpr std::array<const char*, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-std::string formatHttpDate(system_clock::time_point when) {
-  auto secs = floor<seconds>(when);
-  auto days = floor<std::chrono::days>(secs);
-  std::chrono::year_month_day date{days};
-  std::chrono::hh_mm_ss time{secs - days};
-  std::chrono::weekday weekday{days};
-  char text[40];
-  std::snprintf(
-      text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT", kDayNames[weekday.c_encoding()],
-      unsigned(date.day()), kMonthNames[unsigned(date.month()) - 1], int(date.year()),
-      int(time.hours().count()), int(time.minutes().count()), int(time.seconds().count()));
-  return text;
-}
-
-// A cursor over a date text; every step fails once anything does not fit.
-struct DateReader {
-  std::string_view text;
-  bool ok = true;
-
-  void literal(std::string_view expected) {
-    if (ok && text.substr(0, expected.size()) == expected) {
-      text.remove_prefix(expected.size());
-    } else {
-      ok = false;
-    }
-  }
-  template <std::size_t N>
-  int name(const std::array<const char*, N>& names) {
-    for (std::size_t i = 0; ok && i < N; ++i) {
-      std::string_view candidate = names[i];
-      if (text.substr(0, candidate.size()) == candidate) {
-        text.remove_prefix(candidate.size());
-        return int(i);
-      }
-    }
-    ok = false;
-    return 0;
-  }
-  int digits(std::size_t count) {
-    int value = 0;
-    for (std::size_t i = 0; i < count && ok; ++i) {
-      if (text.empty() || text[0] < '0' || text[0] > '9') {
-        ok = false;
-      } else {
-        value = value * 10 + (text[0] - '0');
-        text.remove_prefix(1);
-      }
-    }
-    return value;
-  }
-};
-
-std::optional<SysSeconds> makeTime(int year, int month, int day, int hour, int minute, int second) {
-  std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{unsigned(month)},
-                                   std::chrono::day{unsigned(day)}};
-  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  return std::chrono::sys_days{date} + std::chrono::hours{hour} + std::chrono::minutes{minute} +
-         seconds{second};
-}
-
-// The three date forms HTTP/1.1 accepts: IMF-fixdate, the obsolete RFC 850 form and
-// the asctime form.
-std::optional<SysSeconds> parseHttpDate(std::string_view text) {
-  {  // Sun, 06 Nov 1994 08:49:37 GMT
-    DateReader r{text};
-    r.name(kDayNames);
-    r.literal(", ");
-    int day = r.digits(2);
-    r.literal(" ");
-    int month = r.name(kMonthNames) + 1;
-    r.literal(" ");
-    int year = r.digits(4);
-    r.literal(" ");
-    int hour = r.digits(2);
-    r.literal(":");
-    int minute = r.digits(2);
-    r.literal(":");
-    int second = r.digits(2);
-    r.literal(" GMT");
-    if (r.ok && r.text.empty()) return makeTime(year, month, day, hour, minute, second);
-  }
-  {  // Sunday, 06-Nov-94 08:49:37 GMT
-    DateReader r{text};
-    r.name(kLongDayNames);
-    r.literal(", ");
-    int day = r.digits(2);
-    r.literal("-");
-    int month = r.name(kMonthNames) + 1;
-    r.literal("-");
-    int year = r.digits(2);
-    year += year >= 69 ? 1900 : 2000;
-    r.literal(" ");
-    int hour = r.digits(2);
-    r.literal(":");
-    int minute = r.digits(2);
-    r.literal(":");
-    int second = r.digits(2);
-    r.literal(" GMT");
-    if (r.ok && r.text.empty()) return makeTime(year, month, day, hour, minute, second);
-  }
-  {  // Sun Nov  6 08:49:37 1994
-    DateReader r{text};
-    r.name(kDayNames);
-    r.literal(" ");
-    int month = r.name(kMonthNames) + 1;
-    r.literal(" ");
-    if (!r.text.empty() && r.text[0] == ' ') r.literal(" ");
-    int day = 0;
-    if (r.text.size() > 1 && r.text[1] == ' ') {
-      day = r.digits(1);
-    } else {
-      day = r.digits(2);
-    }
-    r.literal(" ");
-    int hour = r.digits(2);
-    r.literal(":");
-    int minute = r.digits(2);
-    r.literal(":");
-    int second = r.digits(2);
-    r.literal(" ");
-    int year = r.digits(4);
-    if (r.ok && r.text.empty()) return makeTime(year, month, day, hour, minute, second);
-  }
-  return std::nullopt;
-}
 
 // --- entity tags (only ever present when a caller sets an ETag on the reply) ------------
 
@@ -412,12 +280,12 @@ class PieceStream : public std::istream {
   PieceStreamBuf buffer_;
 };
 
+// Only needs to be absent from the parts, so any random source serves.
 std::string randomBoundary() {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::random_device device;
-  std::string boundary;
-  for (int i = 0; i < 60; ++i) boundary += kHex[device() & 15];
-  return boundary;
+  unsigned char bytes[30];
+  for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(device());
+  return hexDigits(bytes, sizeof bytes);
 }
 
 // The pieces of a multipart/byteranges body: each range with its own Content-Range (and

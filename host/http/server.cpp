@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <condition_variable>
-#include <ctime>
 #include <limits>
 #include <list>
 #include <mutex>
@@ -13,6 +13,8 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+
+#include "http/http_date.hpp"
 
 namespace zk::http {
 namespace {
@@ -62,18 +64,6 @@ struct Connection {
     return !ec;
   }
 };
-
-std::string httpDate(std::time_t t) {
-  std::tm tm{};
-#ifdef _WIN32
-  gmtime_s(&tm, &t);
-#else
-  gmtime_r(&t, &tm);
-#endif
-  char text[64];
-  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-  return text;
-}
 
 // The request body, read from the connection in pieces as the handler asks for it.
 class ConnectionBody : public BodyReader {
@@ -424,7 +414,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     }
     if (bodyAllowed && !reply.headers.has("Content-Length"))
       head += "Content-Length: " + std::to_string(length) + "\r\n";
-    head += "Date: " + httpDate(std::time(nullptr)) + "\r\n";
+    head += "Date: " + formatHttpDate(std::chrono::system_clock::now()) + "\r\n";
     if (!keepAlive) head += "Connection: close\r\n";
     head += "\r\n";
 

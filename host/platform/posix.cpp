@@ -24,11 +24,12 @@
 #include <fstream>
 #include <thread>
 
-#include "browser.hpp"
-#include "paths.hpp"
 #include "platform/connection_owner.hpp"
+#include "platform/files.hpp"
+#include "platform/path_rules.hpp"
 #include "platform/platform.hpp"
 #include "platform/socket_endpoint.hpp"
+#include "platform/work_area.hpp"
 
 extern char** environ;
 
@@ -237,28 +238,6 @@ std::string desktopEntry(const Shortcut& shortcut) {
   if (!shortcut.iconPath.empty()) text += "Icon=" + entryValue(shortcut.iconPath) + "\n";
   text += "Terminal=false\nCategories=Office;\n";
   return text;
-}
-
-// Writes a whole file under a temporary name and renames it into place, so that a
-// desktop never reads half an entry.
-void writeWholeFile(const std::string& path, const std::string& text, mode_t mode) {
-  const std::string temporary = path + ".tmp";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  ok = ::fchmod(fd, mode) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
 }
 
 // The user id of the TCP socket of `family` whose local end is `local` and remote end
@@ -479,11 +458,14 @@ std::optional<WorkArea> queryWorkArea() {
 
 void createShortcuts(const Shortcut& shortcut) {
   const std::string entry = desktopEntry(shortcut);
+  // A desktop never reads half an entry: each is replaced whole. Failures are ignored,
+  // as nothing depends on the shortcuts.
+  std::string ignored;
   const std::string dataHome = baseFolder();
   if (!dataHome.empty() && dataHome != temporaryFolder()) {
     const std::string applications = joinPath({dataHome, "applications"});
     if (makeFolders(applications)) {
-      writeWholeFile(joinPath({applications, "zarto-kelpin.desktop"}), entry, 0600);
+      replaceFileContents(joinPath({applications, "zarto-kelpin.desktop"}), entry, 0600, ignored);
     }
   }
   // The desktop folder, made when missing (as on Windows, where it always exists);
@@ -493,7 +475,7 @@ void createShortcuts(const Shortcut& shortcut) {
   if (!home.empty()) {
     const std::string desktop = joinPath({home, "Desktop"});
     if (makeFolders(desktop)) {
-      writeWholeFile(joinPath({desktop, "zarto-kelpin.desktop"}), entry, 0700);
+      replaceFileContents(joinPath({desktop, "zarto-kelpin.desktop"}), entry, 0700, ignored);
     }
   }
 }

@@ -13,7 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "paths.hpp"
+#include "platform/files.hpp"
+#include "platform/path_rules.hpp"
 #include "platform/platform.hpp"
 #include "platform/socket_endpoint.hpp"
 #include "platform/win32_tcp_table.hpp"

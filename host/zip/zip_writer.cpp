@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "paths.hpp"
-#include "platform/platform.hpp"
+#include "util/text.hpp"
 #include "zip/zip_format.hpp"
 
 namespace zk::zip {
@@ -29,47 +28,18 @@ constexpr double kUsefulSaving = 0.05;
 
 constexpr std::size_t kOutChunk = 256 << 10;
 constexpr std::size_t kSinkChunk = 1 << 20;
-constexpr std::size_t kFileChunk = 1 << 20;
-
-// Decodes one UTF-8 sequence at `i`; false when it is malformed (overlong forms,
-// surrogates and values past U+10FFFF included).
-bool nextUtf8(std::string_view s, std::size_t& i, std::uint32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    cp = b0;
-    ++i;
-    return true;
-  }
-  int extra = 0;
-  std::uint32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    extra = 1, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return false;
-  }
-  if (i + extra >= s.size()) return false;
-  for (int k = 1; k <= extra; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  i += extra + 1;
-  return true;
-}
 
 }  // namespace
 
 bool needsUtf8Flag(std::string_view name) {
   bool outsidePlainRange = false;
   for (std::size_t i = 0; i < name.size();) {
-    std::uint32_t cp = 0;
-    if (!nextUtf8(name, i, cp)) return false;
-    if (cp < 0x20 || cp > 0x7D) outsidePlainRange = true;
+    const std::size_t length = utf8SequenceLength(name, i);
+    if (length == 0) return false;
+    const auto lead = static_cast<unsigned char>(name[i]);
+    // Every sequence longer than a byte spells a character past U+007F.
+    if (length > 1 || lead < 0x20 || lead > 0x7D) outsidePlainRange = true;
+    i += length;
   }
   return outsidePlainRange;
 }
@@ -282,25 +252,6 @@ bool ZipWriter::endEntry(std::string& error) {
   put32(descriptor, static_cast<std::uint32_t>(record.compressedSize));
   put32(descriptor, static_cast<std::uint32_t>(record.uncompressedSize));
   return put(descriptor.data(), descriptor.size(), error);
-}
-
-bool ZipWriter::addFile(std::string_view name, const std::string& path, std::string& error) {
-  // Shares deletion, so that packing never holds up the user deleting an attachment.
-  platform::SharedReadFile in;
-  if (!in.open(path, error)) return false;
-  if (!beginEntry(name, error)) return false;
-  // One buffer for every file: archives of many small files are common.
-  if (!fileChunk_) fileChunk_.reset(new char[kFileChunk]);
-  for (;;) {
-    std::size_t got = 0;
-    if (!in.read(fileChunk_.get(), kFileChunk, got, error)) {
-      error = "read " + path + ": " + error;
-      return false;
-    }
-    if (got == 0) break;
-    if (!writeEntry(fileChunk_.get(), got, error)) return false;
-  }
-  return endEntry(error);
 }
 
 bool ZipWriter::finish(std::string& error) {

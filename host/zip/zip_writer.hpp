@@ -36,9 +36,6 @@ class ZipWriter {
   bool writeEntry(const char* data, std::size_t size, std::string& error);
   bool endEntry(std::string& error);
 
-  // Adds a whole file (read in one pass, never held whole in memory).
-  bool addFile(std::string_view name, const std::string& path, std::string& error);
-
   // Writes the central directory. An entry still open is ended first.
   bool finish(std::string& error);
 
@@ -64,7 +61,6 @@ class ZipWriter {
   std::uint64_t offset_ = 0;  // bytes already handed to the sink
   std::vector<CentralRecord> records_;
   std::unique_ptr<Deflater> deflater_;
-  std::unique_ptr<char[]> fileChunk_;  // read buffer of addFile
   bool entryOpen_ = false;
   bool finished_ = false;
 };

@@ -184,6 +184,26 @@ describe('state routes', () => {
     assert.ok(readFileSync(configFile).equals(big.subarray(0, 1048576)));
   });
 
+  test('a configuration that cannot be stored is answered 500 with the reason', async () => {
+    const configFile = join(host.dataFolder, 'config.json');
+    // A folder holding a file stands where the file goes: nothing can replace it.
+    rmSync(configFile, { force: true });
+    mkdirSync(configFile);
+    writeFileSync(join(configFile, 'inside'), 'keep me');
+    try {
+      const reply = await host.api('/api/config', { method: 'POST', body: '{"b":2}' });
+      assert.equal(reply.status, 500);
+      assert.match(await reply.text(), /config\.json/);
+      assert.equal(readFileSync(join(configFile, 'inside'), 'utf8'), 'keep me');
+      assert.deepEqual(readdirSync(host.dataFolder).filter((name) => name.endsWith('.tmp')), []);
+    } finally {
+      rmSync(configFile, { recursive: true, force: true });
+    }
+    const reply = await host.api('/api/config', { method: 'POST', body: '{"b":2}' });
+    assert.equal(reply.status, 204);
+    assert.equal(readFileSync(configFile, 'utf8'), '{"b":2}');
+  });
+
   // The Windows build's explorer is checked in windows.test.mjs.
   test('showing the data folder starts the file explorer on it; ok even without one', async () => {
     const open = async () => {

@@ -1,4 +1,5 @@
 #include "attachments.hpp"
+#include "platform/random_id.hpp"
 
 #include <gtest/gtest.h>
 

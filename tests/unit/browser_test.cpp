@@ -5,6 +5,7 @@
 
 #include "browser.hpp"
 #include "paths.hpp"
+#include "platform/work_area.hpp"
 
 namespace {
 

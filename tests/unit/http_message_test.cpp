@@ -1,6 +1,8 @@
 // Replies, query parameters and the route table's matching rules.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <boost/json.hpp>
 
 #include "http/message.hpp"
@@ -8,6 +10,19 @@
 #include "http/router.hpp"
 
 using namespace zk::http;
+
+namespace {
+
+// A handler whose reply body names it.
+Handler answering(const char* name) {
+  return [name](Request&) {
+    Response r;
+    r.body = name;
+    return r;
+  };
+}
+
+}  // namespace
 
 TEST(WriteJson, CompactSortedEscapedWithOneLineFeed) {
   Response reply;
@@ -55,31 +70,16 @@ TEST(QueryValue, FirstValueDecodedWithPlusAsSpace) {
   }
 }
 
-TEST(Router, ExactPathsMethodsAndTheFallback) {
-  Router router;
-  auto named = [](const char* name) {
-    return [name](Request&) {
-      Response r;
-      r.body = name;
-      return r;
-    };
-  };
-  router.add({"/api/state", {"GET", "POST"}, named("state")});
-  router.add({"/api/attachment/open", {}, named("open")});
-  router.add({"/", {}, named("static")});
+struct RouteCase {
+  const char* method;
+  const char* path;
+  int status;
+  const char* body;
+  const char* cacheControl = "";  // what the reply's Cache-Control must be
+};
 
-  struct Case {
-    const char* method;
-    const char* path;
-    int status;
-    const char* body;
-  } cases[] = {
-      {"GET", "/api/state", 200, "state"},    {"POST", "/api/state", 200, "state"},
-      {"PUT", "/api/state", 405, ""},         {"get", "/api/state", 405, ""},
-      {"HEAD", "/api/state", 405, ""},        {"GET", "/api/state/", 200, "static"},
-      {"GET", "/api/state/x", 200, "static"}, {"BREW", "/api/attachment/open", 200, "open"},
-      {"DELETE", "/anything", 200, "static"},
-  };
+// Dispatches each case; a 405 never names the methods it would take.
+void expectReplies(const Router& router, const std::vector<RouteCase>& cases) {
   for (const auto& c : cases) {
     Request request;
     request.method = c.method;
@@ -87,8 +87,43 @@ TEST(Router, ExactPathsMethodsAndTheFallback) {
     Response reply = router.dispatch(request);
     EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path;
     EXPECT_EQ(reply.body, c.body) << c.method << " " << c.path;
+    EXPECT_EQ(reply.headers.get("Cache-Control"), c.cacheControl) << c.method << " " << c.path;
     if (c.status == 405) {
       EXPECT_FALSE(reply.headers.has("Allow"));
     }
   }
+}
+
+TEST(Router, ExactPathsMethodsAndTheFallback) {
+  Router router;
+  router.add({"/api/state", {"GET", "POST"}, answering("state")});
+  router.add({"/api/attachment/open", {}, answering("open")});
+  router.add({"/", {}, answering("static")});
+  expectReplies(router, {
+                            {"GET", "/api/state", 200, "state"},
+                            {"POST", "/api/state", 200, "state"},
+                            {"PUT", "/api/state", 405, ""},
+                            {"get", "/api/state", 405, ""},
+                            {"HEAD", "/api/state", 405, ""},
+                            {"GET", "/api/state/", 200, "static"},
+                            {"GET", "/api/state/x", 200, "static"},
+                            {"BREW", "/api/attachment/open", 200, "open"},
+                            {"DELETE", "/anything", 200, "static"},
+                        });
+}
+
+TEST(Router, EachMethodItsOwnHandlerAndTheRouteHeadersOnEveryReply) {
+  Router router;
+  router.setHeader("/api/state", "Cache-Control", "no-store");
+  router.add({"/api/state", {"GET"}, answering("load")});
+  router.add({"/api/state", {"POST"}, answering("save")});
+  router.add({"/api/meta", {"GET"}, answering("meta")});
+  expectReplies(router, {
+                            {"GET", "/api/state", 200, "load", "no-store"},
+                            {"POST", "/api/state", 200, "save", "no-store"},
+                            {"PUT", "/api/state", 405, "", "no-store"},
+                            {"HEAD", "/api/state", 405, "", "no-store"},
+                            {"POST", "/api/meta", 405, ""},
+                            {"GET", "/api/meta", 200, "meta"},
+                        });
 }

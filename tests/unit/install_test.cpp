@@ -9,35 +9,17 @@
 #include "install.hpp"
 #include "paths.hpp"
 #include "platform/platform.hpp"
+#include "scratch_folder.hpp"
 #include "web_files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using zk::test::readAll;
+using zk::test::writeAll;
 
-void writeAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-class InstallFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("zk-install-" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  std::string at(const std::string& name) const { return zk::utf8Path(root_ / name); }
-
-  fs::path root_;
-};
+using InstallFiles = zk::test::ScratchFolderTest;
 
 TEST_F(InstallFiles, CopyReplacesTheDestinationAndLeavesNoTemporaryCopy) {
   std::string big(300000, '\0');

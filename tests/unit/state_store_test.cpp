@@ -12,6 +12,7 @@
 
 #include "json_encode.hpp"
 #include "json_outline.hpp"
+#include "platform/files.hpp"
 
 namespace {
 
