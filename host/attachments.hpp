@@ -15,6 +15,8 @@ namespace zk {
 // 32 lower-case hexadecimal digits spelling 16 bytes from the system's secure random
 // source; "" when that source fails.
 std::string randomID();
+// True for text of that form.
+bool isRandomID(std::string_view text);
 
 // The last element of a path by Windows rules (either separator, a drive prefix
 // dropped): "." for an empty name, "\" for one of nothing but separators or a drive.
@@ -28,6 +30,11 @@ std::string safeBase(std::string_view name);
 // The name an upload is stored under: the identifier, "-", the cleaned upload name,
 // with the first dot of every ".." changed to "_" so that its token stays valid.
 std::string makeStoredName(std::string_view id, std::string_view uploadName);
+
+// The name an upload has in the attachments folder while it arrives: ".", the id,
+// ".partial". No stored name starts with a dot, so none is ever taken for one.
+std::string partialUploadName(std::string_view id);
+bool isPartialUploadName(std::string_view name);
 
 // The stored name a token names, when the token is valid: "att:" and a name that stays
 // directly inside the attachments folder.

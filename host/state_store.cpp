@@ -454,6 +454,13 @@ bool replaceDataFile(const std::string& path, std::string_view bytes, std::strin
   return replaceKnowing(path, bytes, false, error);
 }
 
+bool putDataFileInPlace(const std::string& path, const std::string& temporary,
+                        std::string& error) {
+  std::lock_guard<std::mutex> hold(dataFileLock());
+  recordMemo().forget(path);
+  return platform::replaceFile(temporary, path, error);
+}
+
 bool jsonWrite(const std::string& path, const boost::json::value& value, std::string& error) {
   return replaceDataFile(path, encodeJsonIndented(value), error);
 }
