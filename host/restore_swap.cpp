@@ -35,11 +35,11 @@ void removeTree(const std::string& path) {
 // The names one restore's swap uses, all derived from its id.
 struct SwapNames {
   std::string id;
-  std::string journal;    // data folder, "restore.journal"
-  std::string aside;      // data folder, "attachments.previous-<id>": the old attachments
-  std::string staged;     // the staging folder: the restored attachments
-  std::string live;       // the attachments folder
-  std::string document;   // "<data file>.<id>.restore": the restored document, flushed
+  std::string journal;   // data folder, "restore.journal"
+  std::string aside;     // data folder, "attachments.previous-<id>": the old attachments
+  std::string staged;    // the staging folder: the restored attachments
+  std::string live;      // the attachments folder
+  std::string document;  // "<data file>.<id>.restore": the restored document, flushed
   std::string dataFile;
 };
 
@@ -155,11 +155,14 @@ void removeDataFolderLeftovers(const Paths& paths) {
        it.increment(ec)) {
     const std::string name = utf8Path(it->path().filename());
     const std::string_view view(name);
-    const bool upload = view.starts_with(kUploadPrefix) && isRandomID(view.substr(kUploadPrefix.size()));
-    const bool aside = view.starts_with(kAsidePrefix) && isRandomID(view.substr(kAsidePrefix.size()));
-    const bool document = view.starts_with(dataFileName) && view.ends_with(kDocumentSuffix) &&
-                          isRandomID(view.substr(dataFileName.size(), view.size() - dataFileName.size() -
-                                                                   kDocumentSuffix.size()));
+    const bool upload =
+        view.starts_with(kUploadPrefix) && isRandomID(view.substr(kUploadPrefix.size()));
+    const bool aside =
+        view.starts_with(kAsidePrefix) && isRandomID(view.substr(kAsidePrefix.size()));
+    const bool document =
+        view.starts_with(dataFileName) && view.ends_with(kDocumentSuffix) &&
+        isRandomID(view.substr(dataFileName.size(),
+                               view.size() - dataFileName.size() - kDocumentSuffix.size()));
     const bool journalTemporary = name == std::string(kJournalName) + ".tmp";
     if (upload || aside || document || journalTemporary) removeTree(utf8Path(it->path()));
   }
@@ -239,7 +242,8 @@ void recoverInterruptedWork(const Paths& paths) {
   const std::string journal = joinPath({paths.dataFolder, std::string(kJournalName)});
   const std::string id = journaledId(journal);
   if (!id.empty()) {
-    const SwapNames names = swapNames(id, paths.dataFolder, paths.dataFile, paths.attachmentsFolder);
+    const SwapNames names =
+        swapNames(id, paths.dataFolder, paths.dataFile, paths.attachmentsFolder);
     std::string error;
     // The restored attachments are either still staged or already live: finish. If
     // neither (removed by hand), only the old state is whole: put it back.
