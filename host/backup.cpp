@@ -474,7 +474,8 @@ std::optional<std::uint64_t> contentLength(const http::Request& request) {
 }
 
 http::Response restoreReply(const RestoreResult& restored, const std::string& dataFile) {
-  if (!restored.error.empty()) return http::errorReply(400, restored.error);
+  if (!restored.error.empty())
+    return http::errorReply(restored.hostFailure ? 500 : 400, restored.error);
   return restoredDocumentReply(restored.document, dataFile);
 }
 
@@ -579,8 +580,10 @@ RestoreResult restoreArchive(const std::string& dataFolder, const std::string& d
   for (const Planned& planned : plan) {
     declared = saturatingAdd(declared, planned.entry->uncompressedSize);
   }
+  result.hostFailure = true;  // until the archive is read: each failure below is the host's
   if (!roomFor(dataFolder, declared, kDiskReserve, result.error)) return result;
   if (!staging.prepare(result.error)) return result;
+  result.hostFailure = false;
 
   ProgressScope progress(Operation::restore, declared);
   std::string documentText;
@@ -599,7 +602,10 @@ RestoreResult restoreArchive(const std::string& dataFolder, const std::string& d
       return result;
     }
   }
-  if (!flusher.finish(result.error)) return result;
+  if (!flusher.finish(result.error)) {
+    result.hostFailure = true;
+    return result;
+  }
   if (documentText.empty()) {
     result.error = "backup-এ zarto-data.json নেই";
     return result;
@@ -611,6 +617,8 @@ RestoreResult restoreArchive(const std::string& dataFolder, const std::string& d
   if (swapRestoreIntoPlace(dataFolder, dataFile, attachmentsFolder, staging.path(), documentText,
                            result.error)) {
     result.document = std::move(documentText);
+  } else {
+    result.hostFailure = true;
   }
   return result;
 }
@@ -631,9 +639,13 @@ RestoreResult restoreBackup(const std::string& dataFolder, const std::string& da
     if (!readWholeFile(uploadFile, text, result.error)) return result;
     result.error = restoredDocumentRefusal(text);
     if (!result.error.empty()) return result;
-    if (!roomFor(dataFolder, text.size(), kDiskReserve, result.error)) return result;
     std::lock_guard lock(operationMutex());
-    if (replaceDataFile(dataFile, text, result.error)) result.document = std::move(text);
+    result.hostFailure = true;  // from here on, only the disk or the system can fail it
+    if (!roomFor(dataFolder, text.size(), kDiskReserve, result.error)) return result;
+    if (replaceDataFile(dataFile, text, result.error)) {
+      result.document = std::move(text);
+      result.hostFailure = false;
+    }
     return result;
   }
   if (!endsWith(lowered, ".zip")) {
@@ -678,7 +690,7 @@ void addBackupRoutes(http::Router& router, const Paths& paths) {
                 // as the new document, all on the disk at once.
                 if (declared && !roomFor(paths.dataFolder, saturatingAdd(*declared, *declared),
                                          kDiskReserve, error)) {
-                  return http::errorReply(400, error);
+                  return http::errorReply(500, error);
                 }
                 const std::uint64_t cap =
                     platform::freeDiskSpace(paths.dataFolder).value_or(UINT64_MAX);
