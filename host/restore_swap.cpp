@@ -207,7 +207,7 @@ bool swapRestoreIntoPlace(const std::string& dataFolder, const std::string& data
     return false;
   }
   SwapNames names = swapNames(id, dataFolder, dataFile, attachmentsFolder);
-  names.staged = staging;
+  names.staged = staging;  // the same folder, as the restore named it
   // With a live folder to set aside, a side folder always means the old attachments
   // were moved, which is what the start goes by.
   if (!makePrivateFolders(names.live)) {
@@ -250,10 +250,15 @@ void recoverInterruptedWork(const Paths& paths) {
     const bool restoredFolderFound =
         exists(names.staged) ||
         (exists(names.live) && (exists(names.aside) || !exists(names.document)));
-    if (restoredFolderFound ? !rollForward(names, error) : (putAsideBack(names), false)) {
-      return;  // kept for the next start, with everything it names
+    if (restoredFolderFound) {
+      // A step the system refused: the journal stays, with everything it names, for the
+      // next start to try again.
+      if (!rollForward(names, error)) return;
+    } else {
+      putAsideBack(names);
+      if (exists(names.aside)) return;
+      removeJournal(names);
     }
-    if (!restoredFolderFound) removeJournal(names);
   } else if (exists(journal)) {
     return;  // not ours to read: keep the side folders it may name
   }

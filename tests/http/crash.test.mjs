@@ -130,7 +130,11 @@ describe('a power cut during a writing operation', () => {
       }
       case 'zip restore': {
         const archive = archives.find((a) => !same(a.state, before)) ?? archives[0];
-        return { run: () => postFile(host, '/api/restore', archive.bytes, 'office.zip'), whole: (s) => same(s, archive.state) };
+        return {
+          run: () => postFile(host, '/api/restore', archive.bytes, 'office.zip'),
+          whole: (s) => same(s, archive.state),
+          files: archive.state.files.length,
+        };
       }
       case 'upload': {
         const bytes = bytesOf(4 << 20, round);
@@ -211,12 +215,15 @@ describe('a power cut during a writing operation', () => {
       }
       const op = operation(kind, round, before);
       const answered = op.run().catch(() => null);
-      // Half the restores are cut in their last moments: once the swap's journal is there.
-      if (kind === 'zip restore' && round % 2 === 1) {
-        const journal = join(host.dataFolder, 'restore.journal');
+      // Every other ZIP restore is cut in its last moments: once every attachment is
+      // staged, the swap's window follows (the named steps reach each point of it).
+      if (kind === 'zip restore' && Math.floor(round / kinds.length) % 2 === 0) {
+        const staging = join(host.dataFolder, 'attachments.restore');
+        const staged = () => (existsSync(staging) ? readdirSync(staging).length : 0);
         let done = false;
         answered.then(() => (done = true));
-        while (!done && !existsSync(journal)) await new Promise((r) => setImmediate(r));
+        while (!done && staged() < op.files) await new Promise((r) => setImmediate(r));
+        await new Promise((r) => setTimeout(r, Math.floor(random() * 40)));
       } else {
         await new Promise((r) => setTimeout(r, Math.floor(random() * 80)));
       }
