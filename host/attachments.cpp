@@ -131,8 +131,9 @@ http::Response upload(http::Request& request, const Paths& paths) {
     }
     return http::errorReply(outcome == http::FormOutcome::badForm ? 400 : 500, error);
   }
-  // The name, too, is on disk before the token is answered.
-  if (!platform::renameDurably(partialPath, storedPath, error)) {
+  // The name, too, is on disk before the token is answered. (The stored name is new;
+  // replaceFile waits out a scanner that holds the just-closed file open on Windows.)
+  if (!platform::replaceFile(partialPath, storedPath, error)) {
     std::error_code ignored;
     std::filesystem::remove(fsPath(partialPath), ignored);
     return http::errorReply(500, "cannot store " + storedName + ": " + error);
