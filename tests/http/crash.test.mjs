@@ -179,18 +179,23 @@ describe('a power cut during a writing operation', () => {
       ['after-document-rename', 'zip restore', 'new'],
       ['mid-upload', 'upload', 'old'],
     ];
-    for (const [step, kind, expected] of steps) {
+    // The test build installs itself once; then its installed copy is started directly,
+    // armed for one step, and again unarmed (as the program users get) after the stop.
+    for (const [index, [step, kind, expected]] of steps.entries()) {
       await host.stop();
-      host = await startHost({ home, program: faultsProgramPath, env: { ZK_FAULT_STEP: step } });
+      const build = index === 0 ? { program: faultsProgramPath } : { direct: true };
+      host = await startHost({ home, ...build, env: { ZK_FAULT_STEP: step } });
       const before = officeState(host);
       const op = operation(kind, step, before);
       const reply = await op.run().then((r) => r.status, () => 'no answer');
       assert.equal(reply, 'no answer', `${step}: the host answered instead of stopping`);
       await buryHost(host);
-      await restart();
+      host = await startHost({ home, direct: true });
       const now = await checkAfterCut(step, before, op.whole);
       assert.equal(same(now, before) ? 'old' : 'new', expected, step);
     }
+    await host.stop();
+    await restart();  // the program users get, installed again for the tests that follow
   });
 
   test(`killed at random moments of each operation (${rounds} rounds), the data is old or new`, async () => {
