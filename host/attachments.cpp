@@ -1,9 +1,11 @@
 #include "attachments.hpp"
 
+#include <algorithm>
 #include <boost/json/object.hpp>
 #include <filesystem>
 #include <memory>
 
+#include "fault_point.hpp"
 #include "http/multipart.hpp"
 #include "http/replies.hpp"
 #include "http/serve_content.hpp"
@@ -20,6 +22,7 @@ constexpr std::uint64_t kUploadCap = 64ull * 1024 * 1024;  // the whole form, in
 constexpr std::size_t kNameCut = 140;                      // bytes of a cleaned name
 constexpr std::string_view kTokenPrefix = "att:";
 constexpr std::string_view kNotFound = "404 page not found";
+constexpr std::string_view kPartialSuffix = ".partial";
 
 // Each byte that is not part of a well-formed character becomes U+FFFD.
 std::string replaceBrokenBytes(std::string_view s) {
@@ -48,7 +51,9 @@ class StoredFileSink : public http::FileSink {
     return file_.create(path, 0600, error);
   }
   bool write(const char* data, std::size_t size, std::string& error) override {
-    return file_.write(data, size, error);
+    if (!file_.write(data, size, error)) return false;
+    faultPoint("mid-upload");
+    return true;
   }
   // On disk before the token is answered: the record that names the file is saved
   // durably right after, and must never name a file a power cut took away.
@@ -59,7 +64,7 @@ class StoredFileSink : public http::FileSink {
 };
 
 http::Response upload(http::Request& request, const Paths& paths) {
-  std::string uploadName, id, storedName, storedPath;
+  std::string uploadName, id, storedName, storedPath, partialPath;
   bool created = false;
   auto makeSink = [&](const std::string& formName,
                       std::string& error) -> std::unique_ptr<http::FileSink> {
@@ -75,8 +80,11 @@ http::Response upload(http::Request& request, const Paths& paths) {
       return nullptr;
     }
     storedPath = attachmentPath(paths, storedName);
+    // Written under a name no token can hold until it is whole, so a power cut leaves a
+    // file the next start knows to be partial, never a cut-off file under a stored name.
+    partialPath = attachmentPath(paths, partialUploadName(id));
     auto sink = std::make_unique<StoredFileSink>();
-    if (!sink->create(storedPath, error)) return nullptr;
+    if (!sink->create(partialPath, error)) return nullptr;
     created = true;
     return sink;
   };
@@ -88,11 +96,17 @@ http::Response upload(http::Request& request, const Paths& paths) {
     // No token will name a partial file, so none is left behind to fill the folder.
     if (created) {
       std::error_code ignored;
-      std::filesystem::remove(fsPath(storedPath), ignored);
+      std::filesystem::remove(fsPath(partialPath), ignored);
     }
     return http::errorReply(outcome == http::FormOutcome::badForm ? 400 : 500, error);
   }
-  platform::syncFolder(paths.attachmentsFolder);  // the file's name, too
+  // The name, too, is on disk before the token is answered. (The stored name is new;
+  // replaceFile waits out a scanner that holds the just-closed file open on Windows.)
+  if (!platform::replaceFile(partialPath, storedPath, error)) {
+    std::error_code ignored;
+    std::filesystem::remove(fsPath(partialPath), ignored);
+    return http::errorReply(500, "cannot store " + storedName + ": " + error);
+  }
   boost::json::object reply;
   reply["ok"] = true;
   reply["id"] = id;
@@ -189,6 +203,18 @@ std::string makeStoredName(std::string_view id, std::string_view uploadName) {
     if (cleaned[i] == '.' && cleaned[i + 1] == '.') cleaned[i] = '_';
   }
   return std::string(id) + "-" + cleaned;
+}
+
+std::string partialUploadName(std::string_view id) {
+  std::string name(1, '.');
+  name.append(id);
+  name.append(kPartialSuffix);
+  return name;
+}
+
+bool isPartialUploadName(std::string_view name) {
+  if (!name.starts_with('.') || !name.ends_with(kPartialSuffix)) return false;
+  return isRandomID(name.substr(1, name.size() - 1 - kPartialSuffix.size()));
 }
 
 std::optional<std::string> attachmentName(std::string_view token) {

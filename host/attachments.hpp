@@ -21,6 +21,11 @@ std::string safeBase(std::string_view name);
 // with the first dot of every ".." changed to "_" so that its token stays valid.
 std::string makeStoredName(std::string_view id, std::string_view uploadName);
 
+// The name an upload has in the attachments folder while it arrives: ".", the id,
+// ".partial". No stored name starts with a dot, so none is ever taken for one.
+std::string partialUploadName(std::string_view id);
+bool isPartialUploadName(std::string_view name);
+
 // The stored name a token names, when the token is valid: "att:" and a name that stays
 // directly inside the attachments folder.
 std::optional<std::string> attachmentName(std::string_view token);

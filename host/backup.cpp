@@ -18,11 +18,13 @@
 #include <boost/json/object.hpp>
 
 #include "backup_folder.hpp"
+#include "fault_point.hpp"
 #include "http/multipart.hpp"
 #include "http/replies.hpp"
 #include "platform/files.hpp"
 #include "platform/platform.hpp"
 #include "platform/random_id.hpp"
+#include "restore_swap.hpp"
 #include "state_store.hpp"
 #include "util/text.hpp"
 #include "zip/zip_reader.hpp"
@@ -369,67 +371,6 @@ void syncFolderTree(const fs::path& folder) {
   platform::syncFolder(utf8Path(folder));
 }
 
-// Renames a folder. On Windows a file inside that someone holds open for a moment (a
-// virus scanner, the indexer, an attachment being sent) makes the rename fail until it
-// is closed, so a failure is retried for up to two seconds.
-bool renameFolder(const fs::path& from, const fs::path& to, std::error_code& ec) {
-  using Clock = std::chrono::steady_clock;
-  const auto giveUp = Clock::now() + std::chrono::seconds(2);
-  auto pause = std::chrono::milliseconds(5);
-  for (;;) {
-    fs::rename(from, to, ec);
-    if (!ec) return true;
-    std::error_code ignored;
-    if (Clock::now() >= giveUp || !fs::exists(from, ignored)) return false;
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(200));
-  }
-}
-
-// Swaps the staged attachments and the document into place, or leaves everything as
-// it was. The old folder is set aside first, so each step can be undone.
-bool swapIntoPlace(const std::string& dataFolder, const std::string& dataFile,
-                   const std::string& attachmentsFolder, const std::string& staging,
-                   const std::string& documentText, std::string& error) {
-  const fs::path live = fsPath(attachmentsFolder);
-  const fs::path staged = fsPath(staging);
-  const fs::path aside = fsPath(joinPath({dataFolder, "attachments.previous-" + randomID()}));
-  std::error_code ec;
-  const bool hadFolder = fs::exists(live, ec);
-  if (hadFolder && !renameFolder(live, aside, ec)) {
-    error = "cannot move the attachments folder aside: " + ec.message();
-    return false;
-  }
-  // The old folder takes its own name again. Whatever stands in its place by then (the
-  // restored folder that could not be moved back) goes, so that the old attachments are
-  // never left under the side name while the document still names them.
-  auto putBack = [&] {
-    if (!hadFolder) return;
-    std::error_code failed;
-    if (renameFolder(aside, live, failed)) return;
-    std::error_code ignored;
-    fs::remove_all(live, ignored);
-    renameFolder(aside, live, ignored);
-  };
-  if (!renameFolder(staged, live, ec)) {
-    error = "cannot move the restored attachments into place: " + ec.message();
-    putBack();
-    platform::syncFolder(dataFolder);
-    return false;
-  }
-  // The restored files are in place on disk before the document that names them.
-  platform::syncFolder(dataFolder);
-  if (!replaceDataFile(dataFile, documentText, error)) {
-    std::error_code ignored;
-    renameFolder(live, staged, ignored);
-    putBack();
-    platform::syncFolder(dataFolder);
-    return false;
-  }
-  if (hadFolder) fs::remove_all(aside, ec);  // a leftover is harmless
-  return true;
-}
-
 // The staging folder of a restore: cleared before it is filled, and removed with
 // whatever it holds when the restore ends without having moved it into place.
 class StagingFolder {
@@ -489,6 +430,7 @@ class UploadSink : public http::FileSink {
     return file_.create(path, 0600, error);
   }
   bool write(const char* data, std::size_t size, std::string& error) override {
+    faultPoint("mid-restore-upload");
     progress_.add(size);
     if (pending_.size() + size > kWriteSize && !flush(error)) return false;
     if (size >= kWriteSize) return file_.write(data, size, error);
@@ -519,7 +461,8 @@ std::optional<std::uint64_t> contentLength(const http::Request& request) {
 }
 
 http::Response restoreReply(const RestoreResult& restored, const std::string& dataFile) {
-  if (!restored.error.empty()) return http::errorReply(400, restored.error);
+  if (!restored.error.empty())
+    return http::errorReply(restored.hostFailure ? 500 : 400, restored.error);
   return restoredDocumentReply(restored.document, dataFile);
 }
 
@@ -594,7 +537,7 @@ RestoreResult restoreArchive(const std::string& dataFolder, const std::string& d
 
   // What goes where, and how much room it needs: an archive that would fill the disk
   // is refused before anything is written.
-  StagingFolder staging(joinPath({dataFolder, "attachments.restore"}));
+  StagingFolder staging(restoreStagingFolder(dataFolder));
   struct Planned {
     const zip::ZipEntry* entry;
     std::string target;  // "" for the data entry
@@ -613,18 +556,21 @@ RestoreResult restoreArchive(const std::string& dataFolder, const std::string& d
   }
   // An archive may name the same file twice: the later entry is what a plain unpacking
   // leaves, so only it is unpacked (two writers of one file would also collide on Windows
-  // while the first still waits to be flushed).
+  // while the first still waits to be flushed). Two names are the same file when the
+  // platform takes them for one: "B.pdf" and "b.pdf" from a Linux install on Windows.
   std::unordered_set<std::string> seen;
   std::vector<Planned> kept;
   for (auto it = plan.rbegin(); it != plan.rend(); ++it) {
-    if (seen.insert(it->target).second) kept.push_back(std::move(*it));
+    if (seen.insert(platform::nameKey(it->target)).second) kept.push_back(std::move(*it));
   }
   plan.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
   for (const Planned& planned : plan) {
     declared = saturatingAdd(declared, planned.entry->uncompressedSize);
   }
+  result.hostFailure = true;  // until the archive is read: each failure below is the host's
   if (!roomFor(dataFolder, declared, kDiskReserve, result.error)) return result;
   if (!staging.prepare(result.error)) return result;
+  result.hostFailure = false;
 
   ProgressScope progress(Operation::restore, declared);
   std::string documentText;
@@ -643,7 +589,10 @@ RestoreResult restoreArchive(const std::string& dataFolder, const std::string& d
       return result;
     }
   }
-  if (!flusher.finish(result.error)) return result;
+  if (!flusher.finish(result.error)) {
+    result.hostFailure = true;
+    return result;
+  }
   if (documentText.empty()) {
     result.error = "backup-এ zarto-data.json নেই";
     return result;
@@ -652,9 +601,11 @@ RestoreResult restoreArchive(const std::string& dataFolder, const std::string& d
   if (!result.error.empty()) return result;
   archive.close();
   syncFolderTree(fsPath(staging.path()));
-  if (swapIntoPlace(dataFolder, dataFile, attachmentsFolder, staging.path(), documentText,
-                    result.error)) {
+  if (swapRestoreIntoPlace(dataFolder, dataFile, attachmentsFolder, staging.path(), documentText,
+                           result.error)) {
     result.document = std::move(documentText);
+  } else {
+    result.hostFailure = true;
   }
   return result;
 }
@@ -676,7 +627,12 @@ RestoreResult restoreBackup(const std::string& dataFolder, const std::string& da
     result.error = restoredDocumentRefusal(text);
     if (!result.error.empty()) return result;
     std::lock_guard lock(operationMutex());
-    if (replaceDataFile(dataFile, text, result.error)) result.document = std::move(text);
+    result.hostFailure = true;  // from here on, only the disk or the system can fail it
+    if (!roomFor(dataFolder, text.size(), kDiskReserve, result.error)) return result;
+    if (replaceDataFile(dataFile, text, result.error)) {
+      result.document = std::move(text);
+      result.hostFailure = false;
+    }
     return result;
   }
   if (!endsWith(lowered, ".zip")) {
@@ -717,8 +673,11 @@ void addBackupRoutes(http::Router& router, const Paths& paths) {
   router.add({"/api/restore", {"POST"}, [paths](http::Request& request) {
                 const std::optional<std::uint64_t> declared = contentLength(request);
                 std::string error;
-                if (declared && !roomFor(paths.dataFolder, *declared, 0, error)) {
-                  return http::errorReply(400, error);
+                // The upload, and at least as much again for what it holds, unpacked or
+                // as the new document, all on the disk at once.
+                if (declared && !roomFor(paths.dataFolder, saturatingAdd(*declared, *declared),
+                                         kDiskReserve, error)) {
+                  return http::errorReply(500, error);
                 }
                 const std::uint64_t cap =
                     platform::freeDiskSpace(paths.dataFolder).value_or(UINT64_MAX);
@@ -727,7 +686,7 @@ void addBackupRoutes(http::Router& router, const Paths& paths) {
                 auto makeSink = [&](const std::string&,
                                     std::string& error) -> std::unique_ptr<http::FileSink> {
                   auto sink = std::make_unique<UploadSink>(progress);
-                  const std::string path = joinPath({paths.dataFolder, "restore-" + randomID()});
+                  const std::string path = restoreUploadPath(paths.dataFolder);
                   if (!sink->create(path, error)) return nullptr;
                   uploadFile = path;
                   return sink;

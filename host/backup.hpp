@@ -49,6 +49,9 @@ BackupResult createBackup(const std::string& folder, const std::string& dataFile
 struct RestoreResult {
   std::string document;  // the restored document's text as stored, on success
   std::string error;     // empty on success
+  // The failure is the host's (too little disk, a write or rename the system refused),
+  // not the upload's.
+  bool hostFailure = false;
 };
 
 // Restores from an uploaded file already saved at `uploadFile`; `uploadName` is the

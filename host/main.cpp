@@ -5,6 +5,7 @@
 #include "install.hpp"
 #include "paths.hpp"
 #include "platform/platform.hpp"
+#include "restore_swap.hpp"
 
 namespace {
 
@@ -13,6 +14,9 @@ void runBranch(const zk::Paths& paths) {
   zk::platform::InstanceMarker marker = zk::platform::acquireSingleInstance(paths.dataFolder);
   if (!marker.proceed) return;
   zk::makePrivateFolders(paths.dataFolder);
+  // Before the attachments folder is made: a missing one may be a restore's swap that a
+  // power cut cut short, and the journal tells which.
+  zk::recoverInterruptedWork(paths);
   zk::makePrivateFolders(paths.attachmentsFolder);
   zk::createShortcuts(paths.installedExecutable, zk::writeAppIcon(paths.dataFolder));
   if (auto error = zk::runApp(paths)) zk::platform::messageBox("QuendroSoft Zarto Kelpin", *error);

@@ -417,6 +417,12 @@ bool replaceDataFile(const std::string& path, std::string_view bytes, std::strin
   return replaceKnowing(path, bytes, false, error);
 }
 
+bool putDataFileInPlace(const std::string& path, const std::string& temporary, std::string& error) {
+  std::lock_guard<std::mutex> hold(dataFileLock());
+  recordMemo().forget(path);
+  return platform::replaceFile(temporary, path, error);
+}
+
 bool jsonRead(const std::string& path, boost::json::object& target, std::string& error) {
   std::string text;
   if (!readWholeFile(path, text, error)) return false;

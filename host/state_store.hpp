@@ -46,6 +46,11 @@ http::Response restoredDocumentReply(std::string_view text, const std::string& d
 // reason.
 bool replaceDataFile(const std::string& path, std::string_view bytes, std::string& error);
 
+// Renames `temporary`, a document already written and flushed beside `path`, over the
+// data file, under the same lock and as durably as replaceDataFile. On failure both
+// files are left as they were.
+bool putDataFileInPlace(const std::string& path, const std::string& temporary, std::string& error);
+
 // Removes the temporary files of replacements and replies that an earlier run of the
 // program left beside `dataFile` (it ended before their rename). Only at start.
 void removeLeftoverTemporaries(const std::string& dataFile);

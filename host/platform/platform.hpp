@@ -47,6 +47,15 @@ std::string runningExecutable();
 // (Unicode simple case folding on Windows, exact bytes on Linux).
 bool samePath(const std::string& a, const std::string& b);
 
+// A key for a path that does not exist yet, equal for two paths the file system takes
+// for one name: the upper-case form on Windows, which folds letter case in names; the
+// path itself on Linux.
+std::string nameKey(const std::string& path);
+
+// Ends the process at once: no destructors, no buffers flushed, nothing written after,
+// as a power cut would end it. Only the fault points of test builds call it.
+[[noreturn]] void stopNow();
+
 // --- single instance ---------------------------------------------------------------
 
 // The instance marker: while a process holds one, a second start in the same logon
@@ -199,6 +208,11 @@ void syncFolder(const std::string& folder);
 // Bytes the running user may still write on the disk that holds `path`, or nothing
 // when the system cannot tell.
 std::optional<std::uint64_t> freeDiskSpace(const std::string& path);
+
+// Gives a file or folder a new name in the same folder, a name nothing holds yet, and
+// makes the rename durable before it returns (the folder flushed on Linux,
+// write-through on Windows). False with the system's reason otherwise.
+bool renameDurably(const std::string& from, const std::string& to, std::string& error);
 
 // Renames `from` onto `to`, replacing it, so that a reader sees either the old or the
 // new file; then makes the rename itself durable (the folder on Linux, write-through

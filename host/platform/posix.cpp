@@ -372,6 +372,14 @@ bool samePath(const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+std::string nameKey(const std::string& path) {
+  return path;
+}
+
+void stopNow() {
+  ::_exit(137);
+}
+
 // --- single instance ---------------------------------------------------------------
 
 InstanceMarker acquireSingleInstance(const std::string& dataFolder) {
@@ -755,6 +763,18 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& er
   }
   // Make the new name itself durable. Some file systems refuse to sync a folder;
   // the rename has happened all the same, so that is not an error.
+  const std::string folder = parentFolder(to);
+  syncFolder(folder.empty() ? "." : folder);
+  return true;
+}
+
+bool renameDurably(const std::string& from, const std::string& to, std::string& error) {
+  // renameat2 with RENAME_NOREPLACE is not on every file system; the callers own the
+  // target's name, so a plain rename onto a name nothing holds is enough.
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    error = systemError(errno);
+    return false;
+  }
   const std::string folder = parentFolder(to);
   syncFolder(folder.empty() ? "." : folder);
   return true;

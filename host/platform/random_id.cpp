@@ -1,5 +1,7 @@
 #include "platform/random_id.hpp"
 
+#include <algorithm>
+
 #include "platform/platform.hpp"
 #include "util/text.hpp"
 
@@ -9,6 +11,12 @@ std::string randomID() {
   unsigned char bytes[16];
   if (!platform::secureRandom(bytes, sizeof bytes)) return {};
   return hexDigits(bytes, sizeof bytes);
+}
+
+bool isRandomID(std::string_view text) {
+  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 }  // namespace zk

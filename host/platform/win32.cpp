@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -319,6 +320,24 @@ bool samePath(const std::string& a, const std::string& b) {
   std::wstring wideA = widen(a), wideB = widen(b);
   return CompareStringOrdinal(wideA.data(), static_cast<int>(wideA.size()), wideB.data(),
                               static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::string nameKey(const std::string& path) {
+  // The invariant upper case, as the file system folds names: "B.pdf" and "b.pdf" are one.
+  std::wstring wide = widen(path);
+  if (wide.empty()) return path;
+  const int size = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(),
+                                 static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr, 0);
+  if (size <= 0) return path;
+  std::wstring upper(static_cast<std::size_t>(size), L'\0');
+  LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()),
+                upper.data(), size, nullptr, nullptr, 0);
+  return narrow(upper);
+}
+
+void stopNow() {
+  TerminateProcess(GetCurrentProcess(), 137);
+  std::_Exit(137);  // not reached: the process ends within the call above
 }
 
 // --- single instance ---------------------------------------------------------------
@@ -729,6 +748,13 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& er
     std::this_thread::sleep_for(pause);
     if (pause < std::chrono::milliseconds(50)) pause *= 2;
   }
+}
+
+bool renameDurably(const std::string& from, const std::string& to, std::string& error) {
+  // No replacing: a folder cannot be renamed over another, and the target is new.
+  if (MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  error = errorText(GetLastError());
+  return false;
 }
 
 void syncFolder(const std::string& folder) {

@@ -3,7 +3,8 @@
 # into build-fuzz/ and runs each for FUZZ_SECONDS (default 30), starting from the seeds
 # in tests/fuzz/seeds/. Inputs found along the way collect in build-fuzz/corpus/; an input
 # that crashes, hangs or fails a check is saved in build-fuzz/artifacts/ and makes the
-# script exit non-zero. FUZZ_TARGETS picks some targets (names without "fuzz_").
+# script exit non-zero. FUZZ_TARGETS picks some targets (names without "fuzz_"); without
+# it the crash test runs too, with CRASH_ROUNDS random kills.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -34,6 +35,18 @@ for target in $targets; do
     failed+=("$target")
   fi
 done
+
+# Power cuts: the black-box crash test with many more random kills than `make test` runs
+# (CRASH_ROUNDS, default 300), against the Linux build.
+if [[ -z ${FUZZ_TARGETS:-} ]]; then
+  echo "== crash test, ${CRASH_ROUNDS:-300} rounds"
+  if ! { cmake --preset linux >/dev/null && nice cmake --build --preset linux -j2 >/dev/null &&
+      ZK_CRASH_ROUNDS=${CRASH_ROUNDS:-300} node --test --test-concurrency=1 tests/http/crash.test.mjs \
+        >"$out/crash.log" 2>&1; }; then
+    echo "crash test FAILED (log: $out/crash.log)"
+    failed+=("crash")
+  fi
+fi
 
 if ((${#failed[@]})); then
   echo "failing targets: ${failed[*]}"

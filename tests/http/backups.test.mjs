@@ -235,11 +235,12 @@ describe('restores from the backup folder', () => {
       ['an entry inflating beyond its declared size', [data, { name: 'attachments/x.pdf', data: 'x'.repeat(5000), declared: 100 }],
         /more data than its recorded size/],
       ['a method no reader knows', [data, { name: 'attachments/y.pdf', data: 'y', method: 12 }], /method/],
+      // Too little disk is the host's failure, not the archive's.
       ['declared sizes beyond the free disk space', [{ name: 'attachments/first.pdf', data: 'f' }, data,
-        { name: 'attachments/huge.pdf', data: 'h', declared: 2 ** 50 }], /free disk space/],
+        { name: 'attachments/huge.pdf', data: 'h', declared: 2 ** 50 }], /free disk space/, 500],
       ['more than 1,000,000 entries', archiveClaiming(1_000_001), /1000001 entries/],
     ];
-    for (const [what, entries, message] of cases) {
+    for (const [what, entries, message, status = 400] of cases) {
       const bytes = Buffer.isBuffer(entries) ? entries : zipOf(entries);
       writeFileSync(join(folder, 'Zarto-Kelpin-Backup-20200101-000000.zip'), bytes);
       for (const [how, restore] of [
@@ -250,7 +251,7 @@ describe('restores from the backup folder', () => {
         writeFileSync(host.dataFile, OTHER);
         const before = listing(host.dataFolder);
         const reply = await restore();
-        assert.equal(reply.status, 400, `${what} (${how})`);
+        assert.equal(reply.status, status, `${what} (${how})`);
         assert.match(await reply.text(), message, `${what} (${how})`);
         assert.deepEqual(listing(host.dataFolder), before, `${what} (${how})`);
       }
@@ -275,7 +276,7 @@ describe('restores from the backup folder', () => {
       req.on('error', reject);
       req.write('--x\r\n');
     });
-    assert.equal(status, 400);
+    assert.equal(status, 500);
     assert.deepEqual(listing(host.dataFolder), before);
   });
 

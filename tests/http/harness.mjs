@@ -16,6 +16,10 @@ export const programPath = resolve(repoRoot, process.env.ZK_BIN ?? 'build/Zarto-
 export const isWindows = wine.isWindowsBuild(programPath);
 export const fakeBrowserPath = join(dirname(programPath), isWindows ? 'fake-browser.exe' : 'fake-browser');
 export const installedName = isWindows ? 'Zarto-Kelpin-Pro.exe' : 'Zarto-Kelpin-Pro';
+// The test build beside it that stops itself at the step ZK_FAULT_STEP names.
+export const faultsProgramPath = isWindows
+  ? programPath.replace(/\.exe$/i, '-faults.exe')
+  : `${programPath}-faults`;
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -161,6 +165,7 @@ export function readLaunch(home) {
  * options.home      reuse the folders of an earlier run
  * options.env       extra environment
  * options.direct    start the installed copy itself (run branch) instead of the build copy
+ * options.program   start this build of the program instead of ZK_BIN's (it installs itself)
  */
 export async function startHost(options = {}) {
   const home = options.home ?? (await makeHome());
@@ -171,7 +176,7 @@ export async function startHost(options = {}) {
   await rm(join(f.browserDir, 'quit'), { force: true });
   const env = environment(home, options.env);
 
-  const program = options.direct ? f.installed : programPath;
+  const program = options.direct ? f.installed : (options.program ?? programPath);
   const first = run(program, [], { env, cwd: options.cwd ?? home });
   const launch = await waitFor(() => readLaunch(home), { what: 'the app window to open' });
   const url = launch.argv.find((a) => a.startsWith('--app=')).slice('--app='.length);

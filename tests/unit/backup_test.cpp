@@ -254,14 +254,15 @@ TEST_F(Office, RestoreRollsBackWhenTheDataFileCannotBeReplaced) {
   const fs::path blocked = data / "blocked.json";
   writeFile(blocked / "inside", "x");
   const fs::path upload = data / "restore-test";
+  const auto namesBefore = namesIn(data);
   writeFile(upload, archiveOf({{"zarto-data.json", kDocument}, {"attachments/new.pdf", "n"}}));
   const zk::RestoreResult result = zk::restoreBackup(
       data.string(), blocked.string(), attachments.string(), upload.string(), "b.zip");
   EXPECT_NE(result.error, "");
+  EXPECT_TRUE(result.hostFailure);  // a rename the system refused: not the upload's fault
   EXPECT_EQ(tree(attachments), (std::map<std::string, std::string>{{"keep.pdf", "kept"}}));
-  for (const std::string& name : namesIn(data)) {
-    EXPECT_EQ(name.rfind("attachments.previous", 0), std::string::npos) << name;
-  }
+  // No side folder, journal or unplaced document stays behind.
+  EXPECT_EQ(namesIn(data), namesBefore);
 }
 
 }  // namespace

@@ -110,7 +110,9 @@ TEST(Win32Platform, IdentityAndFolders) {
   EXPECT_TRUE(running.ends_with(".exe") && fs::is_regular_file(zk::fsPath(running))) << running;
 }
 
-TEST(Win32Platform, SamePathIgnoresLetterCaseOnly) {
+// The name key groups paths exactly as samePath compares them (a restore relies on it to
+// unpack one file once when an archive names it in two cases).
+TEST(Win32Platform, SamePathAndNameKeyIgnoreLetterCaseOnly) {
   struct Case {
     std::string a, b;
     bool same;
@@ -124,8 +126,10 @@ TEST(Win32Platform, SamePathIgnoresLetterCaseOnly) {
       {"C:\\a\\b.exe", "D:\\a\\b.exe", false},
       {"C:\\" + kBengaliFolder + "\\x.exe", "C:\\x.exe", false},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(platform::samePath(c.a, c.b), c.same) << c.a << " | " << c.b;
+    EXPECT_EQ(platform::nameKey(c.a) == platform::nameKey(c.b), c.same) << c.a << " | " << c.b;
+  }
 }
 
 TEST(Win32Platform, SecondInstanceRefusedUntilFirstMarkerClosed) {
