@@ -8,7 +8,10 @@
 
 #include "attachments.hpp"
 #include "fault_point.hpp"
+#include "platform/files.hpp"
+#include "platform/path_rules.hpp"
 #include "platform/platform.hpp"
+#include "platform/random_id.hpp"
 #include "state_store.hpp"
 
 namespace zk {
