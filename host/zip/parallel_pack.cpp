@@ -14,9 +14,9 @@ namespace {
 
 constexpr std::size_t kReadChunk = 256 << 10;
 // Deflated bytes that files past the writer's turn may hold back, all together.
-constexpr std::size_t kAheadBudget = 24 << 20;
+constexpr std::size_t kAheadBudget = 16 << 20;
 // Deflated bytes of the file whose turn it is that may wait for the writer.
-constexpr std::size_t kTurnBudget = 4 << 20;
+constexpr std::size_t kTurnBudget = 2 << 20;
 // How many files past the writer's turn may be started.
 constexpr std::size_t kMaxAhead = 64;
 // Each thread holds a read chunk, an output chunk and two compressors (about 1 MiB), so
