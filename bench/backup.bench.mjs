@@ -8,6 +8,7 @@
 // the folder, our archive, Info-ZIP's, the upload and the unpacked copies) and is
 // removed at the end.
 import { createReadStream, readFileSync, rmSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
+import { availableParallelism, loadavg } from 'node:os';
 import { randomBytes } from 'node:crypto';
 import { basename, join } from 'node:path';
 import { spawnSync } from 'node:child_process';
@@ -18,7 +19,11 @@ import { now, row } from './lib.mjs';
 
 const MiB = 1 << 20;
 const TOTAL = 1024 * MiB;
-const RSS_ALLOWANCE_MIB = 32;
+// What a backup may hold above the idle host (deflating on every core), and a restore.
+const BACKUP_RSS_ALLOWANCE_MIB = 64;
+const RESTORE_RSS_ALLOWANCE_MIB = 32;
+// How many times the backup's throughput must be Info-ZIP's.
+const BACKUP_SPEEDUP = 12;
 
 // A small deterministic generator, so runs are comparable.
 export function prng(seed) {
@@ -91,15 +96,24 @@ function memory(pid) {
   return { rss: read('VmRSS'), hwm: read('VmHWM') };
 }
 
-// Runs `operation` and returns its time and how far the host's resident memory rose
-// above what it held just before (the peak counter is reset first).
+// CPU time the host's threads have used, in seconds (user and system).
+function cpuSeconds(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  const ticks = Number(fields[11]) + Number(fields[12]);  // utime and stime
+  return ticks / Number(spawnSync('getconf', ['CLK_TCK']).stdout.toString());
+}
+
+// Runs `operation` and returns its time, how far the host's resident memory rose above
+// what it held just before (the peak counter is reset first), and how many cores the
+// host kept busy on average meanwhile (its CPU time over the time taken).
 async function measured(host, operation) {
   writeFileSync(`/proc/${host.pid}/clear_refs`, '5');
   const idle = memory(host.pid).rss;
+  const cpu = cpuSeconds(host.pid);
   const t = now();
   await operation();
   const ms = now() - t;
-  return { ms, riseMiB: (memory(host.pid).hwm - idle) / 1024 };
+  return { ms, riseMiB: (memory(host.pid).hwm - idle) / 1024, cores: (cpuSeconds(host.pid) - cpu) / (ms / 1000) };
 }
 
 // One request on a connection of its own: the generation above keeps this process busy
@@ -164,13 +178,16 @@ export default async function bench() {
     console.log(`   ${(folderBytes / MiB).toFixed(0)} MiB attachments folder generated in ${((now() - generatedAt) / 1000).toFixed(0)} s`);
 
     // --- backup ------------------------------------------------------------------------
+    const loadAverage = loadavg().map((l) => l.toFixed(2)).join(' ');
     let archive;
     const backup = await measured(host, async () => {
       archive = localPath(host.home, (await call(host, '/api/backup', { method: 'POST' })).path);
     });
     const zipArchive = join(host.home, 'anchor.zip');
     const zipMs = runTool('zip', ['-r', '-q', zipArchive, 'zarto-data.json', 'attachments'], host.dataFolder);
-    row('backup vs zip -r -q (ms)', backup.ms, zipMs, 'ms', 0.2);
+    row('backup: zip -r -q time over ours (ms)', zipMs, backup.ms, 'ms', BACKUP_SPEEDUP, 'higher');
+    console.log(`   backup kept ${backup.cores.toFixed(2)} of the ${availableParallelism()} cores busy on average` +
+      ` (load average before: ${loadAverage})`);
     row('backup archive size vs zip (MiB)', statSync(archive).size / MiB, statSync(zipArchive).size / MiB, 'MiB', 1.02);
     rmSync(zipArchive);
 
@@ -185,8 +202,9 @@ export default async function bench() {
     console.log(`   restore of a ${(statSync(archive).size / MiB).toFixed(0)} MiB archive`);
     row('restore through the route vs unzip -q -o (ms)', upload.ms, unzipMs, 'ms', 1.0);
     row('restore by name vs unzip -q -o (ms)', byName.ms, unzipMs, 'ms', 1.0);
-    for (const [what, m] of [['backup', backup], ['restore upload', upload], ['restore by name', byName]]) {
-      row(`resident memory rise, ${what} (MiB)`, m.riseMiB, RSS_ALLOWANCE_MIB, 'MiB', 1.0);
+    for (const [what, m, allowance] of [['backup', backup, BACKUP_RSS_ALLOWANCE_MIB],
+      ['restore upload', upload, RESTORE_RSS_ALLOWANCE_MIB], ['restore by name', byName, RESTORE_RSS_ALLOWANCE_MIB]]) {
+      row(`resident memory rise, ${what} (MiB)`, m.riseMiB, allowance, 'MiB', 1.0);
     }
   } finally {
     if (host) await host.stop().catch(() => host.kill());

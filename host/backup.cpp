@@ -27,6 +27,7 @@
 #include "restore_swap.hpp"
 #include "state_store.hpp"
 #include "util/text.hpp"
+#include "zip/parallel_pack.hpp"
 #include "zip/zip_reader.hpp"
 #include "zip/zip_writer.hpp"
 
@@ -97,11 +98,7 @@ class ProgressScope {
 
 // --- backup ------------------------------------------------------------------------
 
-struct FileToPack {
-  std::string entryName;
-  std::string path;
-  std::uint64_t size = 0;  // as listed; only for the progress report
-};
+using zip::FileToPack;
 
 // Depth first, each folder's entries in ascending byte order of their names, a
 // subfolder's files at the subfolder's place. What cannot be listed or inspected is
@@ -166,29 +163,6 @@ class PendingArchive {
   std::optional<FileReplacement> file_;
   std::size_t unflushed_ = 0;
 };
-
-// Adds one file to the archive, reading it in large pieces; the progress report
-// counts what was read, and a cancelled backup stops between two pieces.
-bool packFile(zip::ZipWriter& writer, const FileToPack& file, std::vector<char>& chunk,
-              ProgressScope& progress, const std::atomic<bool>* cancel, std::string& error) {
-  platform::SharedReadFile in;
-  if (!in.open(file.path, error) || !writer.beginEntry(file.entryName, error)) return false;
-  for (;;) {
-    if (cancel && *cancel) {
-      error = "the backup was stopped";
-      return false;
-    }
-    std::size_t got = 0;
-    if (!in.read(chunk.data(), chunk.size(), got, error)) {
-      error = file.path + ": " + error;
-      return false;
-    }
-    if (got == 0) break;
-    if (!writer.writeEntry(chunk.data(), got, error)) return false;
-    progress.add(got);
-  }
-  return writer.endEntry(error);
-}
 
 // --- restore -----------------------------------------------------------------------
 
@@ -504,25 +478,20 @@ BackupResult createBackup(const std::string& folder, const std::string& dataFile
 
   // A document without records becomes the demo seed first, and the archive holds that.
   ensureState(dataFile);
-  std::vector<FileToPack> files;
+  std::error_code ec;
+  const std::uintmax_t documentSize = fs::file_size(fsPath(dataFile), ec);
+  std::vector<FileToPack> files{{kDataEntry, dataFile, ec ? 0 : documentSize}};
   collectFiles(fsPath(attachmentsFolder), kAttachmentsPrefix, files);
   std::uint64_t total = 0;
   for (const FileToPack& file : files) total += file.size;
   ProgressScope progress(Operation::backup, total);
 
-  std::string document;
-  if (!readWholeFile(dataFile, document, result.error) ||
-      !writer.beginEntry(kDataEntry, result.error) ||
-      !writer.writeEntry(document.data(), document.size(), result.error) ||
-      !writer.endEntry(result.error)) {
-    return result;
-  }
-  std::vector<char> chunk(1 << 20);  // shared by every file
-  for (const FileToPack& file : files) {
-    // A file that cannot be read fails the backup: an archive silently missing a
-    // client's paper would be found out only when it is needed.
-    if (!packFile(writer, file, chunk, progress, cancel, result.error)) return result;
-  }
+  // A file that cannot be read fails the backup: an archive silently missing a client's
+  // paper would be found out only when it is needed.
+  zip::PackOptions options;
+  options.onRead = [&progress](std::uint64_t bytes) { progress.add(bytes); };
+  options.cancel = cancel;
+  if (!zip::packFiles(writer, files, options, result.error)) return result;
   if (!writer.finish(result.error) || !pending.commit(finalPath, result.error)) return result;
   result.path = finalPath;
   return result;

@@ -3,6 +3,7 @@
 // inside the staging folder, and that a failed restore changes nothing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -156,9 +157,16 @@ TEST_F(Office, FailedBackupLeavesNoArchive) {
       zk::createBackup((root / "a-file" / "backups").string(), dataFile(), attachments.string());
   EXPECT_NE(backup.error, "");
 
+  // A backup cancelled (as stopping the program cancels an automatic one).
+  writeFile(attachments / "a.pdf", "fine");
+  const std::atomic<bool> cancelled{true};
+  backup = zk::createBackup(backups.string(), dataFile(), attachments.string(),
+                            zk::BackupKind::automatic, &cancelled);
+  EXPECT_EQ(backup.error, "packing was stopped");
+  EXPECT_TRUE(namesIn(backups).empty());
+
 #ifndef _WIN32
   // An attachment that fails part way: the kernel refuses to read this one.
-  writeFile(attachments / "a.pdf", "fine");
   fs::create_symlink("/proc/self/mem", attachments / "broken.pdf");
   backup = zk::createBackup(backups.string(), dataFile(), attachments.string());
   EXPECT_NE(backup.error, "");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "zip/parallel_pack.hpp"
 #include "zip/zip_format.hpp"
 #include "zip/zip_reader.hpp"
 #include "zip/zip_writer.hpp"
@@ -226,6 +228,112 @@ TEST(ZipWriter, ManyEntriesTakeTheZip64EndRecord) {
   ASSERT_EQ(back.size(), count);
   EXPECT_EQ(back[count - 1].name, "attachments/69999");
   EXPECT_EQ(back[count - 1].data, "attachments/69999");
+}
+
+// Files on disk for the packing tests, and the same as in-memory entries.
+struct PackFixture {
+  TempDir dir;
+  std::vector<FileToPack> files;
+  std::vector<Entry> entries;
+  void add(const std::string& name, const std::string& bytes) {
+    files.push_back({name, dir.file(std::to_string(files.size()), bytes), bytes.size()});
+    entries.push_back({name, bytes});
+  }
+};
+
+std::string packArchive(const std::vector<FileToPack>& files, const PackOptions& options,
+                        std::string& error, bool& ok) {
+  std::string archive;
+  ZipWriter writer([&](const char* p, std::size_t n, std::string&) {
+    archive.append(p, n);
+    return true;
+  });
+  ok = packFiles(writer, files, options, error) && writer.finish(error);
+  return archive;
+}
+
+// However many threads deflate ahead of the writer, the archive is the same to the byte
+// and holds every file, in order. The large stored files are more than the writer lets
+// wait, so threads also have to wait for their turn.
+TEST(ParallelPack, SameArchiveOnEveryThreadCount) {
+  PackFixture f;
+  f.add("zarto-data.json", textBytes(3 << 20));
+  for (int i = 0; i < 6; ++i) {
+    f.add("attachments/scan-" + std::to_string(i) + ".jpg", randomBytes(6 << 20, 10 + i));
+  }
+  f.add("attachments/empty.txt", "");
+  f.add("attachments/\xE0\xA6\xA6\xE0\xA6\xB2\xE0\xA6\xBF\xE0\xA6\xB2.pdf",
+        textBytes(1 << 20) + randomBytes(1 << 20, 3));
+  for (int i = 0; i < 40; ++i) f.add("attachments/n/" + std::to_string(i), textBytes(5000 + i));
+  std::uint64_t total = 0;
+  for (const FileToPack& file : f.files) total += file.size;
+
+  std::string first;
+  for (const unsigned threads : {1u, 3u, 8u}) {
+    std::atomic<std::uint64_t> read{0};
+    PackOptions options;
+    options.threads = threads;
+    options.onRead = [&read](std::uint64_t bytes) { read += bytes; };
+    std::string error;
+    bool ok = false;
+    const std::string archive = packArchive(f.files, options, error, ok);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(read, total);
+    if (first.empty()) {
+      first = archive;
+    } else {
+      EXPECT_TRUE(archive == first) << threads << " threads";
+    }
+  }
+  std::vector<Entry> back;
+  ASSERT_EQ(readAll(f.dir.file("packed.zip", first), &back), "");
+  ASSERT_EQ(back.size(), f.entries.size());
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    EXPECT_EQ(back[i].name, f.entries[i].name);
+    EXPECT_TRUE(back[i].data == f.entries[i].data) << f.entries[i].name;
+  }
+}
+
+// A file that cannot be read, a cancel, and an archive that cannot be written each stop
+// the packing with their own error, on every thread count and without hanging.
+TEST(ParallelPack, StopsAtTheFirstFailure) {
+  PackFixture f;
+  for (int i = 0; i < 24; ++i) f.add("attachments/" + std::to_string(i), randomBytes(1 << 20, i));
+  std::vector<FileToPack> withMissing = f.files;
+  withMissing[9].path += "-gone";
+
+  for (const unsigned threads : {1u, 4u}) {
+    PackOptions options;
+    options.threads = threads;
+    std::string error;
+    bool ok = true;
+    packArchive(withMissing, options, error, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find(withMissing[9].path), std::string::npos) << error;
+
+    std::atomic<bool> cancel{false};
+    std::atomic<std::uint64_t> read{0};
+    options.cancel = &cancel;
+    options.onRead = [&](std::uint64_t bytes) {
+      if ((read += bytes) >= (5u << 20)) cancel = true;
+    };
+    error.clear();
+    ok = true;
+    packArchive(f.files, options, error, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, "packing was stopped");
+
+    options.cancel = nullptr;
+    std::size_t written = 0;
+    ZipWriter full([&](const char*, std::size_t n, std::string& error) {
+      if ((written += n) < (3u << 20)) return true;
+      error = "disk full";
+      return false;
+    });
+    error.clear();
+    EXPECT_FALSE(packFiles(full, f.files, options, error));
+    EXPECT_EQ(error, "disk full");
+  }
 }
 
 // Byte surgery on a small archive of one stored-in-Deflate entry.
