@@ -5,14 +5,14 @@
 // between other work. Asked to go on once the page has the document, it then makes what
 // the page would otherwise make in the background: each record's search text and the
 // collections' JSON chunks of a save.
-import { listText, outline, valueText } from './lib/json-pieces.js';
+import { listText, members, valueText } from './lib/json-pieces.js';
 import { searchKey } from './lib/text.js';
 
-const PIECE_BYTES = 192 * 1024; // the page parses this much text in one turn
+const PIECE_BYTES = 512 * 1024; // the page parses this much text in one turn
 const CHUNK = 500; // records per chunk of a save, counted from a collection's end (docjson.js)
 
 let bytes = null; // the document's text, kept until its chunks are made
-let members = null; // its outline
+const outlined = []; // its members as far as they are outlined
 
 async function read(url) {
   const res = await fetch(url, { credentials: 'same-origin' });
@@ -25,17 +25,20 @@ async function read(url) {
     return;
   }
   bytes = new Uint8Array(await res.arrayBuffer());
-  members = outline(bytes);
-  if (!members) {
-    postMessage({ type: 'whole', value: JSON.parse(new TextDecoder().decode(bytes)) });
-    return;
-  }
-  members.forEach((m, index) => {
-    if (!m.list) {
-      postMessage({ type: 'value', index, key: m.key, text: valueText(bytes, m) });
+  // Each member goes to the page as soon as it is outlined, while the next is scanned.
+  for (const m of members(bytes)) {
+    if (!m) {
+      // Not plainly an object: parsed whole, which says what is wrong with it. What was
+      // sent so far is dropped by the page.
+      postMessage({ type: 'whole', value: JSON.parse(new TextDecoder().decode(bytes)) });
       return;
     }
-    postMessage({ type: 'list', index, key: m.key, count: m.list.starts.length });
+    const index = outlined.push(m) - 1;
+    if (!m.list) {
+      postMessage({ type: 'value', index, key: m.key, text: valueText(bytes, m) });
+      continue;
+    }
+    postMessage({ type: 'list', index, key: m.key });
     const { starts, ends } = m.list;
     for (let from = 0; from < starts.length; ) {
       let to = from + 1;
@@ -43,13 +46,13 @@ async function read(url) {
       postMessage({ type: 'piece', index, text: listText(bytes, m.list, from, to) });
       from = to;
     }
-  });
+  }
   postMessage({ type: 'done' });
 }
 
 // Each chunk of each list as a save writes it, with the search texts of its records.
 function prepareChunks() {
-  members.forEach((m, index) => {
+  outlined.forEach((m, index) => {
     if (!m.list) return;
     const n = m.list.starts.length;
     for (let k = 0; k * CHUNK < n; k++) {

@@ -79,28 +79,29 @@ function listOutline(bytes, i) {
   }
 }
 
-// The members of the object `bytes` holds, in order: { key, start, end, list } where
-// `list` is the outline of a list value (else null). Null when the text is not plainly
-// an object of members; its parse as a whole then says what is wrong with it.
-export function outline(bytes) {
+// The members of the object `bytes` holds, one by one as the scan reaches them, so that
+// the first can be used while the rest is scanned: { key, start, end, list } where `list`
+// is the outline of a list value (else null). Gives null, and nothing after it, where the
+// text stops being plainly an object of members; its parse as a whole then says what is
+// wrong with it.
+export function* members(bytes) {
   let i = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? 3 : 0; // a byte-order mark
   i = skipSpace(bytes, i);
-  if (bytes[i] !== OPEN_OBJECT) return null;
-  const found = [];
+  if (bytes[i] !== OPEN_OBJECT) return yield null;
   i = skipSpace(bytes, i + 1);
-  if (bytes[i] === CLOSE_OBJECT) return skipSpace(bytes, i + 1) === bytes.length ? found : null;
+  if (bytes[i] === CLOSE_OBJECT) return skipSpace(bytes, i + 1) === bytes.length ? undefined : yield null;
   for (;;) {
-    if (bytes[i] !== QUOTE) return null;
+    if (bytes[i] !== QUOTE) return yield null;
     const keyEnd = stringEnd(bytes, i);
-    if (keyEnd < 0) return null;
+    if (keyEnd < 0) return yield null;
     let key;
     try {
       key = JSON.parse(decoder.decode(bytes.subarray(i, keyEnd)));
     } catch (_) {
-      return null;
+      return yield null;
     }
     i = skipSpace(bytes, keyEnd);
-    if (bytes[i] !== COLON) return null;
+    if (bytes[i] !== COLON) return yield null;
     const start = skipSpace(bytes, i + 1);
     let list = null;
     let end;
@@ -108,13 +109,24 @@ export function outline(bytes) {
       list = listOutline(bytes, start);
       end = list ? list.end : -1;
     } else end = valueEnd(bytes, start);
-    if (end < 0) return null;
-    found.push({ key, start, end, list });
+    if (end < 0) return yield null;
     i = skipSpace(bytes, end);
-    if (bytes[i] === CLOSE_OBJECT) return skipSpace(bytes, i + 1) === bytes.length ? found : null;
-    if (bytes[i] !== COMMA) return null;
+    const last = bytes[i] === CLOSE_OBJECT;
+    if (last ? skipSpace(bytes, i + 1) !== bytes.length : bytes[i] !== COMMA) return yield null;
+    yield { key, start, end, list };
+    if (last) return;
     i = skipSpace(bytes, i + 1);
   }
+}
+
+// All the members, or null (see members).
+export function outline(bytes) {
+  const found = [];
+  for (const member of members(bytes)) {
+    if (!member) return null;
+    found.push(member);
+  }
+  return found;
 }
 
 // A member's value as text.
