@@ -31,7 +31,7 @@ function unchangedSince(record, count) {
 }
 
 // The text a list filter or the global search looks in: the record's JSON in lower case and
-// in the one form both spellings of য় and ড় share (as searchKey makes the query), so that
+// in the one form both spellings of য় and ড় share (as searchKey makes the query), so that
 // field names, ids and timestamps are found as well as the values.
 export function searchText(record) {
   if (!isObject(record)) return searchKey(elementJson(record));
@@ -88,7 +88,8 @@ let sliceEnd = 0; // when the running slice should give way
 
 // Input waiting to be handled ends the slice at once, where the browser can tell.
 const scheduling = globalThis.navigator && navigator.scheduling;
-const inputPending = scheduling && typeof scheduling.isInputPending === 'function' ? () => scheduling.isInputPending() : () => false;
+const inputPending =
+  scheduling && typeof scheduling.isInputPending === 'function' ? () => scheduling.isInputPending() : () => false;
 
 function sliceIsUsedUp() {
   return performance.now() > sliceEnd || inputPending();
