@@ -110,7 +110,10 @@ async function firstSignInFigures(context, url) {
     const r = await timed(page, () => document.querySelector('#content .dashboard-heading'), () =>
       page.click('#loginBtn'));
     signIn.push(r.total);
-    const all = await page.evaluate(() => ({ end: performance.now(), longest: Math.max(0, ...window.__longTasks.map((l) => l.duration)) }));
+    const all = await page.evaluate(() => ({
+      end: performance.now(),
+      longest: Math.max(0, ...window.__longTasks.map((l) => l.duration)),
+    }));
     opened.push(all.end);
     longest = Math.max(longest, all.longest);
     await page.evaluate(() => sessionStorage.clear());
