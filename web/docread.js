@@ -11,6 +11,12 @@ function setMember(doc, key, value) {
   Object.defineProperty(doc, key, { value, writable: true, enumerable: true, configurable: true });
 }
 
+function inBackground(job) {
+  const tasks = globalThis.scheduler;
+  if (tasks && typeof tasks.postTask === 'function') tasks.postTask(job, { priority: 'background' });
+  else setTimeout(job, 0);
+}
+
 // The document at `url`; null when the host holds none. Rejects with the reason when it
 // cannot be read or parsed.
 export function readDocument(url) {
@@ -51,7 +57,8 @@ export function readDocument(url) {
             asOf = recordsAsOf();
             for (const entry of lists) if (entry) entry.loaded = entry.list.slice();
             resolve(doc);
-            worker.postMessage({ type: 'prepare' });
+            // Whoever waits for the document (a sign-in, the first page) has its turn first.
+            inBackground(() => worker.postMessage({ type: 'prepare' }));
             break;
           case 'chunk': {
             const entry = lists[data.index];
