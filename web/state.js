@@ -22,6 +22,7 @@ export function recordsOf(collection) {
 // already takes input; whoever needs them first waits here. Rejects with the reason they
 // could not be loaded.
 let loading = null;
+let failure = null; // why they could not be loaded
 
 export function loadDocument() {
   loading = Promise.all([api.getMeta(), api.load()]).then(([meta, doc]) => {
@@ -29,8 +30,11 @@ export function loadDocument() {
     state.db = doc;
     state.lang = (doc.settings && doc.settings.language) || 'bn';
   });
+  loading.catch((err) => (failure = err));
   return loading;
 }
+
+export const loadFailure = () => failure;
 
 export function documentLoaded() {
   return loading || loadDocument();
