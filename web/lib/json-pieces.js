@@ -23,14 +23,18 @@ function skipSpace(bytes, i) {
   return i;
 }
 
-// The index after the string literal starting at i, or -1 when it does not end.
+// The index after the string literal starting at i, or -1 when it does not end. Most of a
+// document is the text inside strings: the next quote is found by the native search, and
+// it ends the string unless an odd number of backslashes escapes it.
 function stringEnd(bytes, i) {
-  for (let j = i + 1; j < bytes.length; j++) {
-    const c = bytes[j];
-    if (c === BACKSLASH) j++;
-    else if (c === QUOTE) return j + 1;
+  for (let j = i + 1; ; ) {
+    const quote = bytes.indexOf(QUOTE, j);
+    if (quote < 0) return -1;
+    let k = quote - 1;
+    while (bytes[k] === BACKSLASH) k--; // stops at the opening quote at the latest
+    if ((quote - 1 - k) % 2 === 0) return quote + 1;
+    j = quote + 1;
   }
-  return -1;
 }
 
 // The index after the value starting at i, or -1: a string, an object or list (its
