@@ -136,7 +136,8 @@ async function start() {
   applyTheme();
   wireControls();
   const account = getAccount();
-  if (account) $('#loginMobile').value = account.mobile || '';
+  // What the user typed before the page's code ran stays.
+  if (account && !$('#loginMobile').value) $('#loginMobile').value = account.mobile || '';
   await loadDocument();
   if (api.isDesktop) showInstalledBanner(state.meta && state.meta.platform);
   prepare(state.db).catch(showFailure);

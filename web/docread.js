@@ -22,7 +22,7 @@ function inBackground(job) {
 export function readDocument(url) {
   const worker = new Worker(new URL('./docread-worker.js', import.meta.url), { type: 'module' });
   const lists = []; // by member index: the list as read, its key, and the records as loaded
-  let doc = {};
+  const doc = {};
   let asOf = 0;
   let settlePreparation;
   const preparation = new Promise((resolve, reject) => (settlePreparation = { resolve, reject }));
