@@ -2,6 +2,7 @@
 // whose data file holds a generated document (every field of every record filled) before
 // it starts. Each figure is the median of several runs, printed with its target; the save
 // is set beside its floor, the same bytes posted by the page with nothing else to do.
+import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { folders, makeHome, removeHome, repoRoot, startHost } from '../tests/http/harness.mjs';
@@ -15,6 +16,14 @@ const COUNTS = (process.env.ZK_BENCH_COUNTS ?? '10000,1000').split(',').map(Numb
 const MiB = 1 << 20;
 const LISTS = ['clients', 'lands', 'records', 'deeds', 'mutations', 'taxes', 'tasks', 'docs', 'accounts'];
 const ACCOUNT = { name: 'পরীক্ষক', mobile: '01711000000', password: 'pass1234' };
+const ACCOUNT_KEY = 'zarto_kelpin_account_v4';
+
+// The account as registering it in the page stores it.
+function accountJson() {
+  const salt = 'benchsalt';
+  const hash = createHash('sha256').update(salt + ACCOUNT.password).digest('hex');
+  return JSON.stringify({ name: ACCOUNT.name, mobile: ACCOUNT.mobile, salt, hash });
+}
 
 // The host refuses a posted document above its cap; read it where it is defined.
 const DOCUMENT_CAP = Number(
@@ -79,12 +88,54 @@ async function timed(page, done, action, root = 'body') {
   return page.evaluate(() => window.__pending);
 }
 
-async function signInFigure(page) {
+// The sign-in form is usable once the stored account's mobile number is in it.
+const formUsable = () => document.querySelector('#loginMobile').value !== '';
+
+// A window opened afresh, as a user meets it: from its opening (the page's time origin)
+// to the sign-in form usable, then the sign-in clicked at once to the dashboard drawn, and
+// the longest task on the page over that whole span. The account is the one registered
+// in this context; no session is kept between windows.
+async function firstSignInFigures(context, url) {
+  const usable = [];
+  const signIn = [];
+  const opened = [];
+  let longest = 0;
+  for (let i = 0; i < RUNS; i++) {
+    const page = await context.newPage();
+    page.setDefaultTimeout(300000);
+    await page.goto(url, { waitUntil: 'commit' });
+    await page.waitForFunction(formUsable, null, { polling: 'raf' });
+    usable.push(await page.evaluate(() => performance.now()));
+    await page.fill('#loginPassword', ACCOUNT.password);
+    const r = await timed(page, () => document.querySelector('#content .dashboard-heading'), () =>
+      page.click('#loginBtn'));
+    signIn.push(r.total);
+    const all = await page.evaluate(() => ({
+      end: performance.now(),
+      longest: Math.max(0, ...window.__longTasks.map((l) => l.duration)),
+    }));
+    opened.push(all.end);
+    longest = Math.max(longest, all.longest);
+    await page.evaluate(() => sessionStorage.clear());
+    await page.close();
+  }
+  return { usable: median(usable), signIn: median(signIn), opened: median(opened), longest };
+}
+
+// The sign-in once the page has loaded and prepared everything: what a user meets after
+// signing out.
+async function warmSignInFigure(page) {
   const times = [];
   for (let i = 0; i < RUNS; i++) {
     await page.evaluate(() => sessionStorage.clear());
     await page.reload();
-    await page.waitForFunction(() => document.querySelector('#loginMobile').value !== '');
+    await page.waitForFunction(formUsable);
+    await page.evaluate(async () => {
+      const { documentLoaded } = await import('./state.js');
+      if (documentLoaded) await documentLoaded();
+      await new Promise((resolve) => setTimeout(resolve, 0)); // the preparation is started after the load
+      await (await import('./docjson.js')).prepared();
+    });
     await page.fill('#loginPassword', ACCOUNT.password);
     const r = await timed(page, () => document.querySelector('#content .dashboard-heading'), () =>
       page.click('#loginBtn'));
@@ -169,31 +220,30 @@ async function openOffice(browser, count) {
   const host = await startHost({ home });
   const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
   await context.addInitScript(instrument);
+  await context.addInitScript(([key, account]) => localStorage.setItem(key, account), [ACCOUNT_KEY, accountJson()]);
   const page = await context.newPage();
   // A large document takes its time to load on a busy machine.
   page.setDefaultTimeout(300000);
   page.on('dialog', (d) => d.accept());
   await page.goto(host.url);
-  await page.click('#registerTab');
-  await page.fill('#registerName', ACCOUNT.name);
-  await page.fill('#registerMobile', ACCOUNT.mobile);
-  await page.fill('#registerPassword', ACCOUNT.password);
-  await page.fill('#registerConfirm', ACCOUNT.password);
-  await page.click('#registerBtn');
-  await page.waitForFunction(() => localStorage.getItem('zarto_kelpin_account_v4') !== null);
   const close = async () => {
     await context.close();
     await host.stop().catch(() => host.kill());
     await removeHome(home);
   };
-  return { page, bytes, close };
+  return { page, bytes, close, url: host.url };
 }
 
 async function measure(browser, count) {
-  const { page, bytes, close } = await openOffice(browser, count);
+  const { page, bytes, close, url } = await openOffice(browser, count);
   try {
     console.log(`\n   ${count} records per collection, a ${(bytes / MiB).toFixed(1)} MiB document`);
-    print('sign-in to dashboard drawn', await signInFigure(page), 400);
+    const first = await firstSignInFigures(page.context(), url);
+    print('window opened to sign-in form usable', first.usable, 1000);
+    print('first sign-in, clicked then, to dashboard drawn', first.signIn, 400);
+    print('   window opened to dashboard drawn', first.opened);
+    print('   longest task meanwhile', first.longest, 100);
+    print('warm sign-in to dashboard drawn', await warmSignInFigure(page), 400);
     // What follows is timed once the client has made its search texts and save chunks,
     // which it does in slices after start.
     print('page opened to the preparation done', await page.evaluate(async () => {
@@ -238,7 +288,7 @@ async function measureSaveUnderCap(browser, count, bytes) {
     const { page } = office;
     await page.evaluate(() => sessionStorage.clear());
     await page.reload();
-    await page.waitForFunction(() => document.querySelector('#loginMobile').value !== '');
+    await page.waitForFunction(formUsable);
     await page.fill('#loginPassword', ACCOUNT.password);
     await page.click('#loginBtn');
     await page.waitForSelector('#content .dashboard-heading');

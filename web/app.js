@@ -22,7 +22,7 @@ import { defs, kinds } from './schema.js';
 import { globalSearch } from './search.js';
 import { getAccount, getSession } from './session.js';
 import { enterApp, login, logout, registerLocal, selectTab } from './signin.js';
-import { api, state } from './state.js';
+import { api, loadDocument, state } from './state.js';
 
 const PAGES = [dashboard, documents, calculator, reports, settings, ledger];
 
@@ -130,20 +130,20 @@ async function reloadFromOtherTab() {
   toast('অন্য একটি ট্যাবে ডেটা বদলানো হয়েছে; সেই ডেটা এখন দেখানো হচ্ছে');
 }
 
+// The sign-in form takes input at once; the document comes in meanwhile (signing in
+// waits for it).
 async function start() {
-  state.meta = await api.getMeta();
-  if (api.isDesktop) showInstalledBanner(state.meta && state.meta.platform);
-  state.db = await api.load();
-  state.lang = (state.db.settings && state.db.settings.language) || 'bn';
-  prepare(state.db).catch(showFailure);
   applyTheme();
+  wireControls();
+  const account = getAccount();
+  // What the user typed before the page's code ran stays.
+  if (account && !$('#loginMobile').value) $('#loginMobile').value = account.mobile || '';
+  await loadDocument();
+  if (api.isDesktop) showInstalledBanner(state.meta && state.meta.platform);
+  prepare(state.db).catch(showFailure);
   fillToday();
   showLangButton();
-  wireControls();
   api.watchOtherTabs(() => run(reloadFromOtherTab));
-  const account = getAccount();
-  // What the user typed while the document loaded stays.
-  if (account && !$('#loginMobile').value) $('#loginMobile').value = account.mobile || '';
   const session = getSession();
   if (session) enterApp(session.name);
 }

@@ -3,6 +3,7 @@
 // document, IndexedDB for attached files). Every call throws on failure with the reason,
 // and answers null when the user cancelled a file choice; replies carry `ok: true` as the
 // host's do.
+import { readDocument } from './docread.js';
 import { COLLECTIONS } from './schema.js';
 import { isRecord } from './lib/text.js';
 
@@ -231,8 +232,10 @@ const hostBackend = {
 
   getMeta: () => fetchJSON('/api/meta'),
 
+  // Read by a worker and parsed in pieces, so the page stays responsive while an office's
+  // large document comes in.
   async load() {
-    const doc = await fetchJSON('/api/state');
+    const doc = await readDocument('/api/state');
     return normalize(doc === null ? demoSeed() : doc);
   },
 

@@ -1,15 +1,18 @@
-// The document's compact JSON, kept per record so that a save serializes only what changed,
-// and each record's search text, made from the same JSON. The body a save posts is exactly
+// The document's compact JSON in chunks of records, so that a save serializes only what
+// changed, and each record's search text. The body a save posts is exactly
 // JSON.stringify of the document: the same keys in the same order, the same escapes.
 //
-// A record's text is remembered by the record object. Adding a record, removing one or
-// replacing it with a new object needs nothing; code that changes a record in place must
-// say so with recordChanged(record) (persist() does it for the record it names).
+// What is kept of a record is remembered by the record object. Adding a record, removing
+// one or replacing it with a new object needs nothing; code that changes a record in place
+// must say so with recordChanged(record) (persist() does it for the record it names).
+// Only the search texts stay on the page's heap beside the records: a chunk's JSON is
+// kept in a Blob, and a record's own JSON is made when its chunk is made again.
 
 import { searchKey } from './lib/text.js';
 
-const recordText = new WeakMap(); // record object -> its compact JSON
-const lowerText = new WeakMap(); // record object -> the same in lower case, for searching
+const lowerText = new WeakMap(); // record object -> its JSON in lower case, for searching
+const changedAt = new WeakMap(); // record object -> the count of changes at its last change
+let changes = 0; // changes to records said so far
 
 // A value where JSON.stringify would write nothing is written as null inside an array.
 function elementJson(value) {
@@ -17,19 +20,14 @@ function elementJson(value) {
   return text === undefined ? 'null' : text;
 }
 
-// Objects and lists have their text kept; other values are written afresh (they are short).
+// Objects and lists have what is made of them kept; other values are written afresh
+// (they are short).
 function isObject(value) {
   return value !== null && typeof value === 'object';
 }
 
-function recordJson(record) {
-  if (!isObject(record)) return elementJson(record);
-  let text = recordText.get(record);
-  if (text === undefined) {
-    text = elementJson(record);
-    recordText.set(record, text);
-  }
-  return text;
+function unchangedSince(record, count) {
+  return !isObject(record) || (changedAt.get(record) || 0) <= count;
 }
 
 // The text a list filter or the global search looks in: the record's JSON in lower case and
@@ -39,7 +37,7 @@ export function searchText(record) {
   if (!isObject(record)) return searchKey(elementJson(record));
   let text = lowerText.get(record);
   if (text === undefined) {
-    text = searchKey(recordJson(record));
+    text = searchKey(elementJson(record));
     lowerText.set(record, text);
   }
   return text;
@@ -47,8 +45,8 @@ export function searchText(record) {
 
 export function recordChanged(record) {
   if (!isObject(record)) return;
-  recordText.delete(record);
   lowerText.delete(record);
+  changedAt.set(record, ++changes);
 }
 
 // The records of every collection whose id is `id` are marked as changed.
@@ -60,6 +58,25 @@ export function recordIdChanged(doc, id) {
   }
 }
 
+// ---- made elsewhere ------------------------------------------------------------------
+// The document reader's worker makes search texts and chunks from the records as they were
+// loaded. Whatever it sends is kept unless the record has changed since: `asOf` is
+// recordsAsOf() taken when the records were loaded.
+
+export const recordsAsOf = () => changes;
+
+export function keepSearchText(record, text, asOf) {
+  if (isObject(record) && unchangedSince(record, asOf) && !lowerText.has(record)) lowerText.set(record, text);
+}
+
+// Chunk k of collection `key` (see below), made of the records `refs`. It is checked like
+// any kept chunk before a save uses it.
+export function keepChunk(key, k, refs, blob, asOf) {
+  let chunks = collections.get(key);
+  if (!chunks) collections.set(key, (chunks = []));
+  chunks[k] = { refs, blob, madeAt: asOf };
+}
+
 // ---- time slicing ------------------------------------------------------------------
 // Long work runs in slices of about SLICE_MS, giving input its turn between them. A save
 // the user waits for comes back first after each turn (a continuation); the preparation
@@ -69,8 +86,13 @@ export function recordIdChanged(doc, id) {
 const SLICE_MS = 12;
 let sliceEnd = 0; // when the running slice should give way
 
+// Input waiting to be handled ends the slice at once, where the browser can tell.
+const scheduling = globalThis.navigator && navigator.scheduling;
+const inputPending =
+  scheduling && typeof scheduling.isInputPending === 'function' ? () => scheduling.isInputPending() : () => false;
+
 function sliceIsUsedUp() {
-  return performance.now() > sliceEnd;
+  return performance.now() > sliceEnd || inputPending();
 }
 
 async function giveWay(background) {
@@ -94,18 +116,18 @@ async function sliced(count, step, background) {
 // Each array of the document is written as chunks of CHUNK records, counted from its end:
 // new records and audit entries go to the front, so adding one remakes only the first
 // chunk, and changing a record remakes only the chunk that holds it. A chunk keeps the
-// record texts it was made of and is made again when one of them is no longer current.
+// records it was made of and the count of changes when it was made; it is made again when
+// the list holds other records there or one of them has changed since.
 
 const CHUNK = 500;
-const collections = new Map(); // key -> chunks by position from the end: { refs, texts, blob }
+const collections = new Map(); // key -> chunks by position from the end: { refs, blob, madeAt }
 
 function chunkIsCurrent(chunk, list, from, to) {
   if (!chunk || chunk.refs.length !== to - from) return false;
-  const { refs, texts } = chunk;
+  const { refs, madeAt } = chunk;
   for (let i = 0; i < refs.length; i++) {
     const r = list[from + i];
-    if (r !== refs[i]) return false;
-    if (isObject(r) && recordText.get(r) !== texts[i]) return false;
+    if (r !== refs[i] || !unchangedSince(r, madeAt)) return false;
   }
   return true;
 }
@@ -128,11 +150,13 @@ async function collectionBlob(key, current, background) {
       continue;
     }
     const refs = list.slice(from, to);
+    // A change made while this gives way counts as after the chunk: it is made again.
+    const madeAt = changes;
     const texts = new Array(refs.length);
     await sliced(refs.length, (i) => {
-      texts[i] = recordJson(refs[i]);
+      texts[i] = elementJson(refs[i]);
     }, background);
-    chunks.push({ refs, texts, blob: new Blob([texts.join(',')]) });
+    chunks.push({ refs, blob: new Blob([texts.join(',')]), madeAt });
   }
   collections.set(key, chunks);
   const parts = ['['];
@@ -163,13 +187,19 @@ export async function documentBlob(doc, background = false) {
   return new Blob(parts, { type: 'application/json' });
 }
 
-// Makes every record's JSON and search text and the chunks of a save ahead of need, in
-// slices, so that the first save and the first search after start do not pay for the
-// whole document at once.
+// Makes every record's search text and the chunks of a save ahead of need, in slices,
+// so that the first save and the first search after start do not pay for the whole
+// document at once. What the document reader is making is waited for and not made twice.
 let preparation = Promise.resolve();
+let madeElsewhere = Promise.resolve();
+
+export function preparedElsewhere(promise) {
+  madeElsewhere = promise.catch(() => {}); // what it failed to make is made here
+}
 
 export function prepare(doc) {
   preparation = (async () => {
+    await madeElsewhere;
     for (const value of Object.values(doc)) {
       if (!Array.isArray(value)) continue;
       await sliced(value.length, (i) => searchText(value[i]), true);

@@ -3,7 +3,7 @@ import { $ } from './dom.js';
 import { applyTheme, fillToday } from './header.js';
 import { render } from './navigation.js';
 import { ACCOUNT_KEY, getAccount, SESSION_KEY } from './session.js';
-import { uid } from './state.js';
+import { documentLoaded, loadFailure, uid } from './state.js';
 
 function mobileOK(mobile) {
   return /^(\+?88)?01[3-9]\d{8}$/.test(mobile.replace(/\s+/g, ''));
@@ -48,6 +48,8 @@ export async function registerLocal() {
 }
 
 export async function login() {
+  // Without the document there is nothing to sign in to; the form already says why.
+  if (loadFailure()) return;
   const msg = $('#loginMsg');
   msg.textContent = '';
   const mobile = $('#loginMobile').value.trim();
@@ -61,6 +63,8 @@ export async function login() {
     msg.textContent = 'মোবাইল বা পাসওয়ার্ড সঠিক নয়';
     return;
   }
+  // Signing in right after the window opened may come before the document is in.
+  await documentLoaded();
   sessionStorage.setItem(SESSION_KEY, JSON.stringify({ mobile: account.mobile, name: account.name }));
   enterApp(account.name);
 }

@@ -2,7 +2,8 @@
 // draws only what is in view yet filters, scrolls and edits like a short one.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname } from 'node:path';
 import { folders, makeHome, removeHome, startHost, waitFor } from '../http/harness.mjs';
 import { makeOfficeDoc, writeDataFile } from './bigdoc.mjs';
 import { launchBrowser } from './helpers.mjs';
@@ -140,6 +141,64 @@ describe('saving', () => {
           { what: `the save of "${what}"` });
         assert.deepEqual(JSON.parse(readFileSync(host.dataFile, 'utf8')), JSON.parse(result.text), what);
       }
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await context.close();
+      await stopHost(host);
+    }
+  });
+});
+
+describe('reading the stored document', () => {
+  test('a pretty-printed file of odd members reads as JSON.parse reads it; its search texts and first save are exact', async () => {
+    // Records long enough to come to the page in several pieces and to make several save
+    // chunks, with what a reader that splits the text must not split on inside strings.
+    const clients = Array.from({ length: 1300 }, (_, i) => ({
+      id: `c-${i}`,
+      name: `গ্রাহক ${i}, [বন্ধনী] {ও} "উদ্ধৃতি" \\ ] } ,`,
+      notes: i % 2 ? 'ইমোজি 😀\u2028লাইন' : 'Mixed CASE য়',
+    }));
+    const pretty = (v) => JSON.stringify(v, null, 2);
+    // Written by hand: a repeated key (the last value counts, in the first place), a key
+    // that must stay a member rather than become the prototype, escapes JSON.stringify
+    // writes otherwise, and a collection holding what is no record.
+    const text = `\n{ "schemaVersion" : 5,\n "clients": [],\n "lands" : [ 1 , null, "x" , [2], {"id":"l-1","owner":"\\u0041\\/"} ],\n` +
+      ` "__proto__": {"polluted": true},\n "deeds": [ ],\n "clients": ${pretty(clients)},\n` +
+      ` "settings": {"language": "bn", "businessName": "অফিস"}, "audit": []\n}\n`;
+    const expected = JSON.parse(text);
+    const home = await makeHome();
+    mkdirSync(dirname(folders(home).dataFile), { recursive: true });
+    writeFileSync(folders(home).dataFile, text);
+    const host = await startHost({ home });
+    const { context, page } = await openApp(host);
+    try {
+      const read = await page.evaluate(async () => {
+        const { state } = await import('./state.js');
+        const { prepared, searchText } = await import('./docjson.js');
+        const { searchKey } = await import('./lib/text.js');
+        await prepared();
+        const wrongSearchTexts = [];
+        for (const value of Object.values(state.db)) {
+          if (!Array.isArray(value)) continue;
+          for (const r of value) if (searchText(r) !== searchKey(JSON.stringify(r))) wrongSearchTexts.push(r);
+        }
+        return {
+          keys: Object.keys(state.db),
+          members: JSON.stringify(state.db),
+          plainPrototype: Object.getPrototypeOf(state.db) === Object.prototype && ({}).polluted === undefined,
+          wrongSearchTexts,
+        };
+      });
+      assert.deepEqual(read.keys.slice(0, Object.keys(expected).length), Object.keys(expected));
+      const members = JSON.parse(read.members);
+      for (const key of Object.keys(expected)) if (key !== 'settings') assert.deepEqual(members[key], expected[key], key);
+      assert.equal(read.plainPrototype, true);
+      assert.deepEqual(read.wrongSearchTexts, []);
+
+      // The first save is made of the chunks the reader prepared.
+      await page.click('#langBtn');
+      await page.waitForFunction(() => window.__posted.length > 0);
+      assert.equal((await lastPostMatchesDocument(page)).same, true);
       assert.deepEqual(page.errors, []);
     } finally {
       await context.close();

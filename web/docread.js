@@ -1,0 +1,98 @@
+// Reading the stored document without holding the page: a worker fetches and outlines it
+// and the page parses it piece by piece, one piece per turn, so the sign-in form takes
+// input while an office's tens of MiB come in. Once the page has the document the worker
+// goes on to make the search texts and save chunks (docjson.js), which the page would
+// otherwise make on its own thread.
+import { keepChunk, keepSearchText, preparedElsewhere, recordsAsOf } from './docjson.js';
+
+// Defines the member as JSON.parse would: a key such as "__proto__" is an own member, not
+// the object's prototype, and a repeated key keeps its first place with its last value.
+function setMember(doc, key, value) {
+  Object.defineProperty(doc, key, { value, writable: true, enumerable: true, configurable: true });
+}
+
+function inBackground(job) {
+  const tasks = globalThis.scheduler;
+  if (tasks && typeof tasks.postTask === 'function') tasks.postTask(job, { priority: 'background' });
+  else setTimeout(job, 0);
+}
+
+// The document at `url`; null when the host holds none. Rejects with the reason when it
+// cannot be read or parsed.
+export function readDocument(url) {
+  const worker = new Worker(new URL('./docread-worker.js', import.meta.url), { type: 'module' });
+  const lists = []; // by member index: the list as read, its key, and the records as loaded
+  const doc = {};
+  let asOf = 0;
+  let settlePreparation;
+  const preparation = new Promise((resolve, reject) => (settlePreparation = { resolve, reject }));
+
+  const reading = new Promise((resolve, reject) => {
+    const fail = (err) => {
+      worker.terminate();
+      reject(err);
+      settlePreparation.reject(err);
+    };
+    worker.onerror = (e) => fail(new Error(e.message || 'the document reader stopped'));
+    worker.onmessage = ({ data }) => {
+      try {
+        switch (data.type) {
+          case 'value':
+            setMember(doc, data.key, JSON.parse(data.text));
+            break;
+          case 'list': {
+            const list = [];
+            lists[data.index] = { key: data.key, list };
+            setMember(doc, data.key, list);
+            break;
+          }
+          case 'piece': {
+            const { list } = lists[data.index];
+            for (const r of JSON.parse(data.text)) list.push(r);
+            break;
+          }
+          case 'done':
+            // The records as loaded are what the worker's chunks are made of, whatever
+            // the page adds or removes before they arrive.
+            asOf = recordsAsOf();
+            for (const entry of lists) if (entry) entry.loaded = entry.list.slice();
+            resolve(doc);
+            // Whoever waits for the document (a sign-in, the first page) has its turn first.
+            inBackground(() => worker.postMessage({ type: 'prepare' }));
+            break;
+          case 'chunk': {
+            const entry = lists[data.index];
+            // A repeated key: only the list that stayed in the document counts.
+            if (doc[entry.key] !== entry.list) break;
+            const refs = entry.loaded.slice(data.from, data.from + data.search.length);
+            refs.forEach((r, i) => keepSearchText(r, data.search[i], asOf));
+            keepChunk(entry.key, data.k, refs, data.blob, asOf);
+            break;
+          }
+          case 'prepared':
+            worker.terminate();
+            settlePreparation.resolve();
+            break;
+          case 'empty':
+            worker.terminate();
+            settlePreparation.resolve();
+            resolve(null);
+            break;
+          case 'whole':
+            worker.terminate();
+            settlePreparation.resolve();
+            resolve(data.value);
+            break;
+          case 'failed':
+            fail(new Error(data.message));
+            break;
+        }
+      } catch (err) {
+        fail(err);
+      }
+    };
+    worker.postMessage({ type: 'read', url });
+  });
+  preparedElsewhere(preparation);
+  return reading;
+}
