@@ -13,7 +13,7 @@ const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmani
   'office/receipt.js', 'office/record-addons.js', 'office/tool-settings.js',
   'lib/text.js', 'lib/office-settings.js', 'lib/amount-words.js', 'lib/bengali-calendar.js', 'lib/land-units.js',
   // Bringing records in from spreadsheets, and the libraries it reads them with.
-  'import/index.js', 'import/dialog.js', 'import/read.js', 'import/undo.js',
+  'import/index.js', 'import/dialog.js', 'import/read.js', 'import/undo.js', 'import/export-xlsx.js',
   'lib/bijoy.js', 'lib/import-values.js', 'lib/import-plan.js', 'vendor/exceljs.js', 'vendor/papaparse.js'];
 
 self.addEventListener('install', (event) => {

@@ -121,15 +121,15 @@ test('repeats of existing records: skip, update or add', () => {
   ];
   const make = (values, i) => ({ ...values, id: 'new' + i });
   const touch = (r) => ({ ...r, updatedAt: 't1' });
-  const run = (choice) => {
+  const importWith = (choice) => {
     const list = existing();
     const dups = findDuplicates(defs.clients, fields, rows, list);
     return { list, counts: applyRows(list, rows, dups, choice, fields, make, touch) };
   };
-  let { list, counts } = run('skip');
+  let { list, counts } = importWith('skip');
   assert.deepEqual(counts, { added: 1, updated: 0, skipped: 2 });
   assert.deepEqual(list.map((r) => r.id), ['new0', 'a', 'b']);
-  ({ list, counts } = run('update'));
+  ({ list, counts } = importWith('update'));
   assert.deepEqual(counts, { added: 1, updated: 2, skipped: 0 });
   assert.deepEqual(list.map((r) => [r.id, r.name, r.mobile, r.notes, r.updatedAt]), [
     ['new0', 'নতুন', '01999999999', '', undefined],
@@ -137,7 +137,7 @@ test('repeats of existing records: skip, update or add', () => {
     ['a', 'করিম উদ্দিন', '+880 1711-234567', 'old', 't1'],
     ['b', 'রহিম', '01900000000', 'new', 't1'],
   ]);
-  ({ list, counts } = run('add'));
+  ({ list, counts } = importWith('add'));
   assert.deepEqual(counts, { added: 3, updated: 0, skipped: 0 });
   assert.equal(list.length, 5);
 });

@@ -54,6 +54,7 @@ const VARIANTS = {
   party: ['Party'],
   head: ['Head', 'Category'],
   status: ['Status'],
+  type: ['Type'],
 };
 
 // Every header text that names `field` in the kind `kind`: its key, its Bengali label and
