@@ -14,6 +14,7 @@ const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmani
   'lib/text.js', 'lib/office-settings.js', 'lib/amount-words.js', 'lib/bengali-calendar.js', 'lib/land-units.js',
   // Bringing records in from spreadsheets, and the libraries it reads them with.
   'import/index.js', 'import/dialog.js', 'import/read.js', 'import/undo.js', 'import/export-xlsx.js',
+  'import/worker.js',
   'lib/bijoy.js', 'lib/import-values.js', 'lib/import-plan.js', 'vendor/exceljs.js', 'vendor/papaparse.js'];
 
 self.addEventListener('install', (event) => {

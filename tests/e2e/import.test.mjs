@@ -208,6 +208,66 @@ describe('import into the record lists', () => {
   });
 });
 
+// What openpyxl reads in each exported workbook: the frozen cell, the header, and each
+// cell of the first rows as [type, value].
+const READ_EXPORT = String.raw`
+import sys, json, openpyxl
+out = {}
+for path in sys.argv[1:]:
+    ws = openpyxl.load_workbook(path).active
+    rows = [[[type(c.value).__name__, c.value if not hasattr(c.value, 'isoformat') else c.value.isoformat()] for c in r]
+            for r in ws.iter_rows()]
+    out[path] = {'freeze': ws.freeze_panes, 'rows': rows}
+print(json.dumps(out, ensure_ascii=False))
+`;
+
+describe('Excel export', () => {
+  test('typed cells that openpyxl and LibreOffice read, and that import back to the same records', async () => {
+    const { context, page } = await openList('clients');
+    const saved = {};
+    try {
+      for (const module of ['clients', 'deeds']) {
+        await page.click(`#nav [data-nav="${module}"]`);
+        const [download] = await Promise.all([page.waitForEvent('download'),
+          page.click('#content button:text-is("Excel এক্সপোর্ট")')]);
+        saved[module] = join(files, `export-${module}.xlsx`);
+        await download.saveAs(saved[module]);
+      }
+    } finally {
+      await context.close();
+    }
+    const read = JSON.parse(tool('python3', ['-c', READ_EXPORT, saved.clients, saved.deeds]));
+    const clients = read[saved.clients];
+    const deeds = read[saved.deeds];
+    assert.equal(clients.freeze, 'A2');
+    const column = (sheet, key, module) => sheet.rows.map((r) => r[defs[module].fields.findIndex((f) => f.name === key)]);
+    assert.deepEqual(column(clients, 'mobile', 'clients'),
+      [['str', 'মোবাইল'], ...seed.clients.map((c) => ['str', c.mobile])]);
+    assert.deepEqual(column(clients, 'nid', 'clients')[1], ['str', '19856912345678901']);
+    assert.deepEqual(column(clients, 'dob', 'clients')[1], ['datetime', '1985-03-14T00:00:00']);
+    assert.deepEqual(column(deeds, 'deedValue', 'deeds')[1], ['int', 1200000]);
+    assert.deepEqual(column(deeds, 'deedNo', 'deeds')[1], ['str', 'D-4821/2026']);
+
+    const csvDir = join(files, 'lo-csv');
+    tool('soffice', ['--headless', '--convert-to', 'csv', '--outdir', csvDir, saved.clients, saved.deeds],
+      { env: { ...toolEnv, HOME: files } });
+    const asCsv = (path) => readFileSync(join(csvDir, path.split('/').pop().replace('.xlsx', '.csv')), 'utf8');
+    assert.match(asCsv(saved.clients), /,01711234567,19856912345678901,/);
+    assert.match(asCsv(saved.deeds), /D-4821\/2026,.*,2026-09-14,.*,1200000,/);
+
+    const opened = await openList('deeds', 'desktop', { ...structuredClone(seed), deeds: [] });
+    try {
+      await chooseFile(opened.page, saved.deeds);
+      await confirm(opened.page);
+      const fields = defs.deeds.fields.map((f) => f.name);
+      const pick = (list) => list.map((d) => fields.map((k) => d[k]));
+      assert.deepEqual(pick(readDataFile(host).deeds), pick(seed.deeds));
+    } finally {
+      await opened.context.close();
+    }
+  });
+});
+
 describe('files that cannot be imported change nothing', () => {
   test('each is refused with the reason', async () => {
     await writeFile(join(files, 'empty.csv'), '');

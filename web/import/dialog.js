@@ -13,7 +13,7 @@ import { fillDerived } from '../records.js';
 import { persist, savesSettled } from '../saving.js';
 import { defs } from '../schema.js';
 import { nowIso, recordsOf, state, uid } from '../state.js';
-import { ImportError, readFile, tableOf } from './read.js';
+import { ImportError, readInWorker, tableOf } from './read.js';
 import { backupBefore, rememberImport } from './undo.js';
 
 const PREVIEW_ROWS = 20;
@@ -170,7 +170,7 @@ export function openImport(module) {
     fileName = file.name;
     showMessage(tr('ফাইল পড়া হচ্ছে…', 'Reading the file…'));
     try {
-      sheets = await readFile(file);
+      sheets = await readInWorker(file, state.lang);
     } catch (err) {
       if (err instanceof ImportError) return reset(err.message);
       return reset(tr('ফাইলটি পড়া যায়নি', 'The file could not be read') + ': ' + (err && err.message ? err.message : err));

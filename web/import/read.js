@@ -17,6 +17,23 @@ const ZIP = [0x50, 0x4b, 0x03, 0x04];
 // A password-protected workbook (and an old .xls) is an OLE compound file.
 const OLE = [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1];
 
+// The sheets of `file` read in a worker (see worker.js), as readFile gives them.
+export function readInWorker(file, lang) {
+  return new Promise((resolve, reject) => {
+    const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+    worker.onmessage = (e) => {
+      worker.terminate();
+      if (e.data.sheets) resolve(e.data.sheets);
+      else reject(e.data.known ? new ImportError(e.data.error) : new Error(e.data.error));
+    };
+    worker.onerror = (e) => {
+      worker.terminate();
+      reject(new Error(e.message || 'worker failed'));
+    };
+    worker.postMessage({ file, lang });
+  });
+}
+
 // The sheets of `file`, each { name, rows: [[cell, ...], ...] } with cells as numbers,
 // Dates or texts.
 export async function readFile(file) {

@@ -11,6 +11,7 @@ const REPH_MARK = '\uE000'; // stands for the reph until it is moved before its 
 
 // Multi-sign sequences first: the longest match wins.
 const SEQUENCES = {
+  __proto__: null,
   Av: 'আ',
   'i¨': 'র্য',
   'iæ': 'রু',
@@ -18,6 +19,7 @@ const SEQUENCES = {
 };
 
 const SIGNS = {
+  __proto__: null,
   A: 'অ', B: 'ই', C: 'ঈ', D: 'উ', E: 'ঊ', F: 'ঋ', G: 'এ', H: 'ঐ', I: 'ও', J: 'ঔ',
   K: 'ক', L: 'খ', M: 'গ', N: 'ঘ', O: 'ঙ', P: 'চ', Q: 'ছ', R: 'জ', S: 'ঝ', T: 'ঞ',
   U: 'ট', V: 'ঠ', W: 'ড', X: 'ঢ', Y: 'ণ', Z: 'ত', _: 'থ', '`': 'দ', a: 'ধ', b: 'ন',
@@ -57,23 +59,27 @@ const PRE_BASE = new Set(['ি', 'ে', 'ৈ']);
 const isConsonant = (c) => c !== undefined && /[\u0995-\u09B9\u09CE\u09DC-\u09DF]/.test(c);
 const isVowelSign = (c) => c !== undefined && /[\u09BE-\u09CC\u09D7\u0981-\u0983]/.test(c);
 
+const SEQUENCE_STARTS = new Set(Object.keys(SEQUENCES).map((k) => k[0]));
+
 function mapSigns(text) {
   let out = '';
-  for (let i = 0; i < text.length; ) {
-    const pair = text.slice(i, i + 2);
-    if (SEQUENCES[pair]) {
-      out += SEQUENCES[pair];
-      i += 2;
-      continue;
+  for (let i = 0; i < text.length; i++) {
+    let c = text[i];
+    if (SEQUENCE_STARTS.has(c)) {
+      const sequence = SEQUENCES[c + text[i + 1]];
+      if (sequence !== undefined) {
+        out += sequence;
+        i++;
+        continue;
+      }
     }
-    const c = text[i];
     const code = c.charCodeAt(0);
-    const sign = code >= 0x80 && code <= 0x9f ? C1_AS_1252[code] || c : c;
-    out += SIGNS[sign] !== undefined ? SIGNS[sign] : sign;
-    i += 1;
+    if (code >= 0x80 && code <= 0x9f) c = C1_AS_1252[code] || c;
+    const sign = SIGNS[c];
+    out += sign === undefined ? c : sign;
   }
   // A half form followed by a joined member carries the hasanta twice.
-  return out.split(HASANTA + HASANTA).join(HASANTA);
+  return out.includes(HASANTA + HASANTA) ? out.split(HASANTA + HASANTA).join(HASANTA) : out;
 }
 
 // The end of the consonant cluster starting at `i` (consonants joined by hasanta).

@@ -14,6 +14,14 @@ const isBlank = (v) => cellText(v) === '';
 export function planRows(kind, table, mapping, bijoy = new Set()) {
   const rows = [];
   const problems = [];
+  const fieldOf = mapping.map((name) => kind.fields.find((f) => f.name === name));
+  // Office files repeat their texts (villages, districts, names): each is converted once.
+  const converted = new Map();
+  const convert = (text) => {
+    let unicode = converted.get(text);
+    if (unicode === undefined) converted.set(text, (unicode = bijoyToUnicode(text)));
+    return unicode;
+  };
   table.rows.forEach((cells, i) => {
     const line = table.headerLine + 1 + i;
     if (mapping.every((field, c) => !field || isBlank(cells[c]))) return;
@@ -21,8 +29,8 @@ export function planRows(kind, table, mapping, bijoy = new Set()) {
     const reasons = [];
     mapping.forEach((name, c) => {
       if (!name) return;
-      const field = kind.fields.find((f) => f.name === name);
-      const cell = bijoy.has(c) && typeof cells[c] === 'string' ? bijoyToUnicode(cells[c]) : cells[c];
+      const field = fieldOf[c];
+      const cell = bijoy.has(c) && typeof cells[c] === 'string' ? convert(cells[c]) : cells[c];
       const read = readValue(field, cell);
       if (read.problem) reasons.push({ field: name, why: read.problem, text: cellText(cells[c]) });
       else values[name] = read.value;
