@@ -2,6 +2,7 @@
 // office means them. Mobile numbers, NIDs and deed or case numbers stay text (a CSV opened
 // in Excel loses their leading zero and rounds a 17-digit NID), amounts are numbers, dates
 // are dates; the header row is frozen and the columns are as wide as what they hold.
+import { download } from '../bridge.js';
 import { toast } from '../feedback.js';
 import { tr } from '../i18n.js';
 import { defs, MONEY_FIELDS } from '../schema.js';
@@ -47,16 +48,7 @@ export async function exportExcel(name) {
     if (f.type === 'date') column.numFmt = 'yyyy-mm-dd';
     else if (f.type !== 'number' && !MONEY_FIELDS.includes(f.name)) column.numFmt = '@';
   });
-  const bytes = await book.xlsx.writeBuffer();
-  const url = URL.createObjectURL(new Blob([bytes], {
-    type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
-  }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = `Zarto-${name}-${new Date().toISOString().slice(0, 10)}.xlsx`;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 1500);
+  download(await book.xlsx.writeBuffer(), `Zarto-${name}-${new Date().toISOString().slice(0, 10)}.xlsx`,
+    'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet');
   toast(tr('Excel ফাইল সংরক্ষণ হয়েছে', 'The Excel file has been saved'));
 }
