@@ -22,7 +22,7 @@ function tool(command, args, options = {}) {
 }
 
 const MAKE_FILES = String.raw`
-import sys, datetime, openpyxl
+import sys, io, csv, datetime, openpyxl
 d = sys.argv[1]
 wb = openpyxl.Workbook()
 wb.active.title = 'Summary'
@@ -48,13 +48,15 @@ wb.save(d + '/deeds.xlsx')
 def bengali(head):
     return [['তারিখ', 'ধরন', 'খাত', 'পক্ষ', 'পরিমাণ'], ['১৪/০৯/২০২৬', 'আয়', head, 'করিম', '৫,০০০']]
 def write(name, rows, sep, encoding, bom=b''):
+    text = io.StringIO()
+    csv.writer(text, delimiter=sep).writerows(rows)
     with open(d + '/' + name, 'wb') as f:
-        f.write(bom + '\r\n'.join(sep.join(r) for r in rows).encode(encoding))
+        f.write(bom + text.getvalue().encode(encoding))
 write('utf8-bom.csv', bengali('নকল ফি'), ',', 'utf-8', b'\xef\xbb\xbf')
 write('utf8-semicolon.csv', bengali('পর্চা ফি'), ';', 'utf-8')
 write('unicode-text.txt', bengali('খতিয়ান ফি'), '\t', 'utf-16-le', b'\xff\xfe')
 write('ansi-bijoy.csv', [['Date', 'Type', 'Head', 'Party', 'Amount'],
-                         ['14-09-2026', 'Avq', '"\u0060wjj \u2020jLvi wd"', '\u2021gvt Kwig', '"5,000"']], ',', 'cp1252')
+                         ['14-09-2026', 'Avq', '\u0060wjj \u2020jLvi wd', '\u2021gvt Kwig', '5,000']], ',', 'cp1252')
 write('no-header.csv', [['1', '2', '3'], ['4', '5', '6']], ',', 'utf-8')
 `;
 
