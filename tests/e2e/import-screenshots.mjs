@@ -29,7 +29,7 @@ if (made.status !== 0) throw new Error(String(made.stderr));
 const browser = await launchBrowser();
 const host = await startHost();
 try {
-  const { context, page } = await openSignedIn(browser, host, { viewport: { width: 1100, height: 900 } });
+  const { context, page } = await openSignedIn(browser, host, { viewport: { width: 1100, height: 1200 } });
   await page.click('#nav [data-nav="clients"]');
   await page.click('#content button:text-is("ইমপোর্ট")');
   await page.setInputFiles('.import-dialog input[type="file"]', file);
