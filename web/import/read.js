@@ -78,10 +78,13 @@ async function readWorkbook(bytes) {
   const sheets = [];
   book.eachSheet((sheet) => {
     const rows = [];
-    for (let r = 1; r <= sheet.rowCount; r++) {
+    // Both counts are worked out anew on every read: they are read once.
+    const rowCount = sheet.rowCount;
+    const columnCount = sheet.columnCount;
+    for (let r = 1; r <= rowCount; r++) {
       const row = sheet.getRow(r);
       const cells = [];
-      for (let c = 1; c <= sheet.columnCount; c++) cells.push(cellValue(row.getCell(c)));
+      for (let c = 1; c <= columnCount; c++) cells.push(cellValue(row.getCell(c)));
       rows.push(cells);
     }
     sheets.push({ name: sheet.name, rows });
