@@ -208,6 +208,23 @@ describe('import into the record lists', () => {
       await opened.context.close();
     }
   });
+
+  test('the settings page asks for the list, then shows it with the undo', async () => {
+    const { context, page } = await openList('settings');
+    try {
+      await page.click('#content button:text-is("ইমপোর্ট")');
+      await page.selectOption('.import-dialog select', 'accounts');
+      await page.click('.import-dialog [data-next]');
+      await page.setInputFiles('.import-dialog input[type="file"]', join(files, 'unicode-text.txt'));
+      await page.waitForSelector('.import-counts');
+      await confirm(page);
+      await page.waitForSelector('#content button:text-is("ফিরিয়ে নিন")');
+      assert.equal(nfc(await page.textContent('#pageTitle')), nfc(defs.accounts.title[0]));
+      assert.equal(nfc(readDataFile(host).incomeExpense[0].head), nfc('খতিয়ান ফি'));
+    } finally {
+      await context.close();
+    }
+  });
 });
 
 // What openpyxl reads in each exported workbook: the frozen cell, the header, and each

@@ -52,7 +52,8 @@ function reasonText(def, r) {
   return tr(`${label}: "${r.text}" সংখ্যা হিসেবে পড়া যায়নি`, `${label}: "${r.text}" is not a number`);
 }
 
-export function openImport(module) {
+// `shown` runs once the import is stored, to show its records (the list drawn again by default).
+export function openImport(module, shown = render) {
   const def = defs[module];
   const modal = document.createElement('div');
   modal.className = 'modal';
@@ -222,7 +223,7 @@ export function openImport(module) {
       rememberImport(module, before);
       rememberMatches(module, table.header, mapping);
       close();
-      render();
+      shown();
       toast(label + (counts.skipped ? tr(` (${counts.skipped}টি বাদ)`, ` (${counts.skipped} skipped)`) : ''));
     } finally {
       working = false;
