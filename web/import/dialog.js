@@ -5,7 +5,7 @@
 import { toast } from '../feedback.js';
 import { tr } from '../i18n.js';
 import { bijoyToUnicode, columnLooksBijoy } from '../lib/bijoy.js';
-import { applyRows, findDuplicates, planRows } from '../lib/import-plan.js';
+import { applyRows, duplicateFinder, planRows } from '../lib/import-plan.js';
 import { headerKey, matchHeaders } from '../lib/import-values.js';
 import { esc } from '../lib/text.js';
 import { render } from '../navigation.js';
@@ -17,6 +17,33 @@ import { ImportError, readInWorker, tableOf } from './read.js';
 import { backupBefore, rememberImport } from './undo.js';
 
 const PREVIEW_ROWS = 20;
+// Rows worked out between two turns of the page: thousands of rows are planned in slices,
+// so that the page keeps answering meanwhile.
+const SLICE_ROWS = 500;
+const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+async function planInSlices(def, table, mapping, bijoy) {
+  const rows = [];
+  const problems = [];
+  for (let i = 0; i < table.rows.length; i += SLICE_ROWS) {
+    const slice = { header: table.header, rows: table.rows.slice(i, i + SLICE_ROWS), headerLine: table.headerLine + i };
+    const part = planRows(def, slice, mapping, bijoy);
+    rows.push(...part.rows);
+    problems.push(...part.problems);
+    await nextTurn();
+  }
+  return { rows, problems };
+}
+
+async function duplicatesInSlices(def, fields, rows) {
+  const find = duplicateFinder(def, fields, recordsOf(def.collection));
+  const found = [];
+  for (let i = 0; i < rows.length; i += SLICE_ROWS) {
+    found.push(...rows.slice(i, i + SLICE_ROWS).map(find));
+    await nextTurn();
+  }
+  return found;
+}
 const LISTED_PROBLEMS = 100;
 const MATCHES_KEY = 'zarto_kelpin_import_matches_v1';
 
@@ -79,6 +106,7 @@ export function openImport(module, shown = render) {
   let bijoy = new Set();
   let plan = null;
   let working = false;
+  let planning = 0; // which preview is being worked out: a later change makes an earlier one moot
 
   const showMessage = (text) => {
     $in('.import-msg').textContent = text;
@@ -109,7 +137,7 @@ export function openImport(module, shown = render) {
     const column = (c) => table.rows.map((r) => r[c]).filter((v) => typeof v === 'string' && v.trim() !== '');
     bijoy = new Set(table.header.map((_, c) => c).filter((c) => columnLooksBijoy(column(c).slice(0, 200))));
     drawColumns(column);
-    update();
+    return update();
   }
 
   function drawColumns(column) {
@@ -130,10 +158,15 @@ export function openImport(module, shown = render) {
   }
 
   // The preview: what will be stored, what cannot be and why, and the repeats.
-  function update() {
-    plan = planRows(def, table, mapping, bijoy);
+  async function update() {
+    const run = ++planning;
+    plan = null;
+    $in('[data-confirm]').disabled = true;
+    const planned = await planInSlices(def, table, mapping, bijoy);
     const fields = mapping.filter(Boolean);
-    const duplicates = findDuplicates(def, fields, plan.rows, recordsOf(def.collection));
+    const duplicates = await duplicatesInSlices(def, fields, planned.rows);
+    if (run !== planning || !modal.isConnected) return;
+    plan = planned;
     const repeats = duplicates.filter(Boolean).length;
     const total = plan.rows.length + plan.problems.length;
     const head = fields.map((f) => `<th>${esc(fieldLabel(def, f))}</th>`).join('');
@@ -180,7 +213,7 @@ export function openImport(module, shown = render) {
     const select = $in('.import-sheet select');
     select.innerHTML = sheets.map((s, i) => `<option value="${i}">${esc(s.name)}</option>`).join('');
     $in('.import-sheet').hidden = sheets.length < 2;
-    useSheet(0);
+    await useSheet(0);
   }
 
   async function confirmImport() {
@@ -196,7 +229,8 @@ export function openImport(module, shown = render) {
       await backupBefore(before);
       if (!Array.isArray(state.db[def.collection])) state.db[def.collection] = [];
       const list = state.db[def.collection];
-      const duplicates = findDuplicates(def, fields, plan.rows, recordsOf(def.collection));
+      // Found again in the document as it stands now, in the same turn that changes it.
+      const duplicates = plan.rows.map(duplicateFinder(def, fields, recordsOf(def.collection)));
       const clientsBefore = recordsOf('clients').length;
       const now = nowIso();
       const batch = uid();
@@ -235,7 +269,8 @@ export function openImport(module, shown = render) {
     const file = e.target.files && e.target.files[0];
     chooseFile(file).catch((err) => reset(String(err && err.message ? err.message : err)));
   });
-  $in('.import-sheet select').addEventListener('change', (e) => useSheet(Number(e.target.value)));
+  const failed = (err) => showMessage(String(err && err.message ? err.message : err));
+  $in('.import-sheet select').addEventListener('change', (e) => useSheet(Number(e.target.value)).catch(failed));
   $in('.import-columns').addEventListener('change', (e) => {
     const c = Number(e.target.dataset.col);
     if (e.target.tagName === 'SELECT') {
@@ -247,7 +282,7 @@ export function openImport(module, shown = render) {
       });
     } else if (e.target.checked) bijoy.add(c);
     else bijoy.delete(c);
-    update();
+    update().catch(failed);
   });
   $in('[data-confirm]').addEventListener('click', () => {
     confirmImport().catch((err) => showMessage(tr('ইমপোর্ট করা যায়নি', 'The import failed') + ': ' +

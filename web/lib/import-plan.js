@@ -70,15 +70,19 @@ export function duplicateKeys(kind, fields) {
   }
 }
 
-// Each planned row with the existing record it repeats, if any (the first found).
-export function findDuplicates(kind, fields, rows, existing) {
+// The existing record a planned row repeats, if any (the first found), by the keys above.
+export function duplicateFinder(kind, fields, existing) {
   const keysOf = duplicateKeys(kind, fields);
   const index = new Map();
   for (const r of existing) for (const k of keysOf(r)) if (!index.has(k)) index.set(k, r);
-  return rows.map((row) => {
+  return (row) => {
     const k = keysOf(row.values).find((x) => index.has(x));
     return k === undefined ? null : index.get(k);
-  });
+  };
+}
+
+export function findDuplicates(kind, fields, rows, existing) {
+  return rows.map(duplicateFinder(kind, fields, existing));
 }
 
 // Puts the planned rows into `list` (the collection's array, newest first): new records go
