@@ -14,7 +14,7 @@ import { persist, savesSettled } from '../saving.js';
 import { defs } from '../schema.js';
 import { nowIso, recordsOf, state, uid } from '../state.js';
 import { ImportError, readInWorker, tableOf } from './read.js';
-import { backupBefore, rememberImport } from './undo.js';
+import { backupBefore, rememberImport, snapshot } from './undo.js';
 
 const PREVIEW_ROWS = 20;
 // Rows worked out between two turns of the page: thousands of rows are planned in slices,
@@ -225,7 +225,7 @@ export function openImport(module, shown = render) {
     const fields = mapping.filter(Boolean);
     try {
       await savesSettled();
-      const before = JSON.stringify(state.db);
+      const before = await snapshot();
       await backupBefore(before);
       if (!Array.isArray(state.db[def.collection])) state.db[def.collection] = [];
       const list = state.db[def.collection];
@@ -251,10 +251,10 @@ export function openImport(module, shown = render) {
         await persist(tr('ইমপোর্ট', 'Import'), module, label, '');
       } catch (err) {
         // Nothing of the import stays in the page when it could not be stored.
-        state.db = JSON.parse(before);
+        state.db = JSON.parse(await before.text());
         throw err;
       }
-      rememberImport(module, before);
+      await rememberImport(module, before);
       rememberMatches(module, table.header, mapping);
       close();
       shown();
