@@ -17,35 +17,45 @@ import { ImportError, readInWorker, tableOf } from './read.js';
 import { backupBefore, rememberImport, snapshot } from './undo.js';
 
 const PREVIEW_ROWS = 20;
-// Rows worked out between two turns of the page: thousands of rows are planned in slices,
-// so that the page keeps answering meanwhile.
-const SLICE_ROWS = 500;
-const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+const LISTED_PROBLEMS = 100;
+const MATCHES_KEY = 'zarto_kelpin_import_matches_v1';
+
+// Thousands of rows are worked out in small runs, giving the page its turn whenever about
+// SLICE_MS have gone by, so that it keeps answering meanwhile.
+const RUN_ROWS = 50;
+const SLICE_MS = 12;
+
+async function inSlices(count, work) {
+  let sliceStart = performance.now();
+  for (let i = 0; i < count; i += RUN_ROWS) {
+    work(i, Math.min(count, i + RUN_ROWS));
+    if (performance.now() - sliceStart > SLICE_MS) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      sliceStart = performance.now();
+    }
+  }
+}
 
 async function planInSlices(def, table, mapping, bijoy) {
   const rows = [];
   const problems = [];
-  for (let i = 0; i < table.rows.length; i += SLICE_ROWS) {
-    const slice = { header: table.header, rows: table.rows.slice(i, i + SLICE_ROWS), headerLine: table.headerLine + i };
-    const part = planRows(def, slice, mapping, bijoy);
+  await inSlices(table.rows.length, (from, to) => {
+    const run = { header: table.header, rows: table.rows.slice(from, to), headerLine: table.headerLine + from };
+    const part = planRows(def, run, mapping, bijoy);
     rows.push(...part.rows);
     problems.push(...part.problems);
-    await nextTurn();
-  }
+  });
   return { rows, problems };
 }
 
 async function duplicatesInSlices(def, fields, rows) {
   const find = duplicateFinder(def, fields, recordsOf(def.collection));
   const found = [];
-  for (let i = 0; i < rows.length; i += SLICE_ROWS) {
-    found.push(...rows.slice(i, i + SLICE_ROWS).map(find));
-    await nextTurn();
-  }
+  await inSlices(rows.length, (from, to) => {
+    for (let i = from; i < to; i++) found.push(find(rows[i]));
+  });
   return found;
 }
-const LISTED_PROBLEMS = 100;
-const MATCHES_KEY = 'zarto_kelpin_import_matches_v1';
 
 // The user's own matches of headers to fields, per kind: { module: { headerKey: field } }.
 function rememberedMatches(module) {
