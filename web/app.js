@@ -5,6 +5,7 @@ import { prepare } from './docjson.js';
 import { $ } from './dom.js';
 import { run, showFailure, toast } from './feedback.js';
 import { applyTheme, fillToday, toggleTheme } from './header.js';
+import { actions as importActions, importAddons } from './import/index.js';
 import { actionOf, defineActions, definePage, goTo, render, setNavigation } from './navigation.js';
 import { actions as dataActions, backup } from './office/data-tools.js';
 import { actions as dueActions } from './office/due.js';
@@ -37,10 +38,12 @@ for (const p of PAGES) if (!kinds.some((k) => k.module === p.key)) definePage(p.
 setNavigation([dashboard.key, ...kinds.map((k) => k.module), calculator.key, reports.key, settings.key]);
 
 extendRecords(recordAddons);
+extendRecords(importAddons);
 defineActions('records', recordActions);
 defineActions('receipts', receiptActions);
 defineActions('due panel', dueActions);
 defineActions('data tools', dataActions);
+defineActions('import', importActions);
 for (const p of PAGES) if (p.actions) defineActions(p.key + ' page', p.actions);
 
 function onContentClick(e) {

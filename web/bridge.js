@@ -64,7 +64,8 @@ function today() {
 const notFound = () => new Error('File not found');
 const notInBrowser = () => new Error('শুধু ডেস্কটপ অ্যাপে — desktop app only');
 
-function download(content, fileName, type) {
+// Hands `content` to the browser as a download named `fileName` (both modes).
+export function download(content, fileName, type) {
   const url = URL.createObjectURL(new Blob([content], { type }));
   const link = document.createElement('a');
   link.href = url;

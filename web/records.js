@@ -14,13 +14,14 @@ import { defs, MONEY_FIELDS, recordLabel, STATUS_BADGES } from './schema.js';
 import { api, nowIso, recordsOf, state, uid } from './state.js';
 
 // What features add, each hook called with the kind's module key:
+// - listActions(kind): markup of buttons in a list's toolbar, after the CSV export
 // - rowActions(kind, record): markup of buttons after a list row's own
 // - detailNote(kind, field, record): markup under a field's value in the detail view
 // - detailAdditions(kind, record): markup after the detail view's fields
 // - viewActions(kind, record): markup of buttons in the detail view's actions
 // - wireView(modal, kind, record): once the detail view is open
 // - wireForm(kind, form): once the record form is open
-const hooks = { rowActions: [], detailNote: [], detailAdditions: [], viewActions: [], wireView: [], wireForm: [] };
+const hooks = { listActions: [], rowActions: [], detailNote: [], detailAdditions: [], viewActions: [], wireView: [], wireForm: [] };
 
 export function extendRecords(additions) {
   for (const [name, fn] of Object.entries(additions)) {
@@ -70,6 +71,7 @@ export function drawList(name) {
     '<div class="grow"><input id="q" placeholder="নাম, নম্বর, মোবাইল, দাগ, খতিয়ান দিয়ে খুঁজুন..."></div>' +
     `<span class="count-pill">মোট ${rows.length}</span>` +
     `<button class="ghost" data-export="${esc(name)}">CSV এক্সপোর্ট</button>` +
+    markupOf('listActions', name) +
     '</div><div id="tableHost"></div>';
   const host = $('#tableHost');
   const head = def.columns.map((c) => `<th>${esc(c.label)}</th>`).join('') + '<th>অ্যাকশন</th>';
@@ -144,10 +146,11 @@ function openModal(cardClass, html) {
 }
 
 // Fields the office never types: the next client code, a task's open amount and a
-// deed's total cost follow from the other values on every save.
-function fillDerived(name, values) {
+// deed's total cost follow from the other values on every save. `clientsBefore` is how
+// many clients the code counts on from (several added at once each take the next).
+export function fillDerived(name, values, clientsBefore = recordsOf('clients').length) {
   if (name === 'clients' && !values.clientCode) {
-    values.clientCode = 'C-' + String(recordsOf('clients').length + 1).padStart(4, '0');
+    values.clientCode = 'C-' + String(clientsBefore + 1).padStart(4, '0');
   }
   if (name === 'tasks') values.due = String(Math.max(0, num(values.fee) - num(values.paid)));
   if (name === 'deeds') {

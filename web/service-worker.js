@@ -11,7 +11,11 @@ const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmani
   // The office tools and the plain helpers they build on.
   'office/client-links.js', 'office/dates-words.js', 'office/data-tools.js', 'office/due.js', 'office/land-converter.js',
   'office/receipt.js', 'office/record-addons.js', 'office/tool-settings.js',
-  'lib/text.js', 'lib/json-pieces.js', 'lib/office-settings.js', 'lib/amount-words.js', 'lib/bengali-calendar.js', 'lib/land-units.js'];
+  'lib/text.js', 'lib/json-pieces.js', 'lib/office-settings.js', 'lib/amount-words.js', 'lib/bengali-calendar.js', 'lib/land-units.js',
+  // Bringing records in from spreadsheets, and the libraries it reads them with.
+  'import/index.js', 'import/dialog.js', 'import/read.js', 'import/undo.js', 'import/export-xlsx.js',
+  'import/worker.js',
+  'lib/bijoy.js', 'lib/import-values.js', 'lib/import-plan.js', 'vendor/exceljs.js', 'vendor/papaparse.js'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE_NAME).then((cache) => cache.addAll(ASSETS)).then(() => self.skipWaiting()));

@@ -41,6 +41,7 @@ function settings() {
     '<button data-backup data-busy="backup">ব্যাকআপ তৈরি</button>' +
     '<button class="ghost" data-restore data-busy="restore">ব্যাকআপ রিস্টোর</button>' +
     '<button class="ghost" data-export-json>সব ডেটা JSON</button>' +
+    '<button class="ghost" data-import-pick>ইমপোর্ট</button>' +
     '<button class="ghost" data-open-data>লোকাল ডেটা ফোল্ডার</button>' +
     '<button class="danger" data-reset-demo data-busy="reset">৩টি করে ডেমো ডেটা পুনরায় বসান</button>' +
     `</div><p class="muted">লোকাল ডেটা: ${esc(state.meta && state.meta.userData)}</p>` +

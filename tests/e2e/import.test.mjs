@@ -1,0 +1,351 @@
+// Bringing an office's spreadsheets in, in a real browser against the real program, with
+// files made by other tools: workbooks written by openpyxl and by LibreOffice headless,
+// CSVs in each encoding Excel and offices write, and files that must be refused.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtemp, readdir, rm, truncate, writeFile } from 'node:fs/promises';
+import { readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { folders, removeHome, repoRoot, startHost, waitFor } from '../http/harness.mjs';
+import { defs } from '../../web/schema.js';
+import { BROWSER_STATE_KEY, launchBrowser, openSignedInAs, readDataFile, storeDocument } from './helpers.mjs';
+
+// Debian's python3 has openpyxl; a python of the user's own earlier on PATH may not.
+const toolEnv = { ...process.env, PATH: `/usr/bin:${process.env.PATH}` };
+
+function tool(command, args, options = {}) {
+  const r = spawnSync(command, args, { env: toolEnv, encoding: 'utf8', timeout: 120000, ...options });
+  if (r.status !== 0) throw new Error(`${command} failed: ${r.stderr || r.error}`);
+  return r.stdout;
+}
+
+const MAKE_FILES = String.raw`
+import sys, io, csv, datetime, openpyxl
+d = sys.argv[1]
+wb = openpyxl.Workbook()
+wb.active.title = 'Summary'
+wb.active.append(['Office list 2025'])
+c = wb.create_sheet('Clients')
+c.append(['নাম', 'Mobile', 'NID', 'জন্ম তারিখ', "Father's Name", 'Notes', None])
+c.append(['‡gvt Kwig', 1711999888, '19901234567890123', datetime.date(1985, 3, 14), '="Abdul"&" Hamid"', 'one note', None])
+c.merge_cells('F2:G2')
+c.append(['iwngv LvZzb', '+8801811222333', None, '02/11/1990', 'Rahim', None, None])
+c.append([None, '01911000000', None, '31/02/1990', None, None, None])
+c.append(['Kwig', '01711234567', None, None, None, None, None])
+wb.save(d + '/clients-in.xlsx')
+
+wb = openpyxl.Workbook()
+s = wb.active
+s.title = 'Deeds'
+s.append(['দলিল নং', 'ধরন', 'দাতা', 'গ্রহীতা', 'তারিখ', 'দলিল মূল্য', 'অবস্থা'])
+s.append(['D-4821/2026', 'কবলা/বিক্রয়', 'মোঃ রফিকুল ইসলাম', 'মোঃ হাবিবুর রহমান', datetime.date(2026, 9, 20), 1250000,
+          'রেজিস্ট্রি সম্পন্ন'])
+s.append(['D-5000/2026', 'হেবা', 'আলী', 'রহিম', '01-10-26', '৫,২৫,০০০', 'খসড\u09bcা'])
+wb.save(d + '/deeds.xlsx')
+
+def bengali(head):
+    return [['তারিখ', 'ধরন', 'খাত', 'পক্ষ', 'পরিমাণ'], ['১৪/০৯/২০২৬', 'আয়', head, 'করিম', '৫,০০০']]
+def write(name, rows, sep, encoding, bom=b''):
+    text = io.StringIO()
+    csv.writer(text, delimiter=sep).writerows(rows)
+    with open(d + '/' + name, 'wb') as f:
+        f.write(bom + text.getvalue().encode(encoding))
+write('utf8-bom.csv', bengali('নকল ফি'), ',', 'utf-8', b'\xef\xbb\xbf')
+write('utf8-semicolon.csv', bengali('পর্চা ফি'), ';', 'utf-8')
+write('unicode-text.txt', bengali('খতিয়ান ফি'), '\t', 'utf-16-le', b'\xff\xfe')
+write('ansi-bijoy.csv', [['Date', 'Type', 'Head', 'Party', 'Amount'],
+                         ['14-09-2026', 'Avq', '\u0060wjj \u2020jLvi wd', '\u2021gvt Kwig', '5,000']], ',', 'cp1252')
+write('no-header.csv', [['1', '2', '3'], ['4', '5', '6']], ',', 'utf-8')
+`;
+
+let browser;
+let host;
+let seed;
+let files;
+
+before(async () => {
+  files = await mkdtemp(join(tmpdir(), 'zk-import-'));
+  tool('python3', ['-c', MAKE_FILES, files]);
+  // LibreOffice writes the clients' workbook again: its formulas then carry their values.
+  tool('soffice', ['--headless', '--convert-to', 'xlsx', '--outdir', join(files, 'lo'), join(files, 'clients-in.xlsx')],
+    { env: { ...toolEnv, HOME: files } });
+  browser = await launchBrowser();
+  host = await startHost();
+  seed = await (await host.api('/api/state')).json();
+});
+
+after(async () => {
+  await browser?.close();
+  if (host) {
+    await host.stop().catch(() => host.kill());
+    await removeHome(host.home);
+  }
+  if (files) await rm(files, { recursive: true, force: true });
+});
+
+async function openList(module, mode = 'desktop', doc = seed) {
+  if (mode === 'desktop') await storeDocument(host, doc);
+  const opened = await openSignedInAs(browser, host, mode, mode === 'desktop' ? null : doc);
+  await opened.page.click(`#nav [data-nav="${module}"]`);
+  return opened;
+}
+
+// Opens the import dialog and gives it `file`; resolves once the preview or a message is shown.
+async function chooseFile(page, file) {
+  await page.click('#content button:text-is("ইমপোর্ট")');
+  await page.setInputFiles('.import-dialog input[type="file"]', file);
+  await page.waitForFunction(() => {
+    const msg = document.querySelector('.import-dialog .import-msg').textContent;
+    return document.querySelector('.import-dialog .import-counts') || (msg && msg !== 'ফাইল পড়া হচ্ছে…');
+  });
+}
+
+const counts = (page) => page.$eval('.import-counts', (p) => ({ ...p.dataset }));
+const nfc = (s) => String(s).normalize('NFC');
+const dataBytes = () => readFileSync(folders(host.home).dataFile);
+
+async function confirm(page) {
+  await page.click('.import-dialog button:text-is("ইমপোর্ট করুন")');
+  await page.waitForSelector('.import-dialog', { state: 'detached' });
+}
+
+describe('import into the record lists', () => {
+  test('a LibreOffice workbook: sheet choice, formulas, merged cells, Bijoy names, problems, repeats, undo', async () => {
+    const { context, page } = await openList('clients');
+    try {
+      const before = dataBytes();
+      const backupsBefore = (await (await host.api('/api/backups')).json()).backups.length;
+      await chooseFile(page, join(files, 'lo', 'clients-in.xlsx'));
+      // The first sheet has no header the clients know; the user picks the right one.
+      assert.match(await page.textContent('.import-msg'), /শিরোনাম/);
+      await page.selectOption('.import-sheet select', '1');
+      await page.waitForSelector('.import-counts');
+      assert.deepEqual(await counts(page), { rows: '4', ready: '3', problems: '1', repeats: '1' });
+      assert.equal(await page.isChecked('.import-bijoy input[data-col="0"]'), true);
+      assert.match(await page.textContent('.import-problems'), /সারি 4: জন্ম তারিখ: "31\/02\/1990" .*; নাম খালি/);
+      assert.match(await page.textContent('.import-sample'), /‡gvt Kwig → মোঃ করিম/);
+      await confirm(page);
+
+      const doc = readDataFile(host);
+      assert.equal(doc.clients.length, seed.clients.length + 2);
+      const [karim, rahima] = doc.clients;
+      assert.deepEqual([nfc(karim.name), karim.mobile, karim.nid, karim.dob, karim.father, karim.notes],
+        [nfc('মোঃ করিম'), '01711999888', '19901234567890123', '1985-03-14', 'Abdul Hamid', 'one note']);
+      assert.deepEqual([nfc(rahima.name), rahima.mobile, rahima.dob], [nfc('রহিমা খাতুন'), '01811222333', '1990-11-02']);
+      assert.ok(karim.clientCode && karim.clientCode !== rahima.clientCode);
+      assert.equal(doc.audit.length, seed.audit.length + 1);
+      assert.equal(doc.audit[0].label, 'clients-in.xlsx থেকে 2টি রেকর্ড ইমপোর্ট হয়েছে');
+      assert.equal((await (await host.api('/api/backups')).json()).backups.length, backupsBefore + 1);
+
+      await page.click('#content button:text-is("ফিরিয়ে নিন")');
+      await waitFor(() => dataBytes().equals(before), { what: 'the document as it was before the import' });
+      await page.waitForSelector('#content button:text-is("ফিরিয়ে নিন")', { state: 'detached' });
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('CSV in UTF-8 with and without BOM, UTF-16 tab-separated and ANSI with Bijoy text', async () => {
+    const { context, page } = await openList('accounts');
+    try {
+      const heads = { 'utf8-bom.csv': 'নকল ফি', 'utf8-semicolon.csv': 'পর্চা ফি', 'unicode-text.txt': 'খতিয়ান ফি',
+        'ansi-bijoy.csv': 'দলিল লেখার ফি' };
+      for (const [name, head] of Object.entries(heads)) {
+        await chooseFile(page, join(files, name));
+        assert.deepEqual(await counts(page), { rows: '1', ready: '1', problems: '0', repeats: '0' }, name);
+        await confirm(page);
+        const [entry] = readDataFile(host).incomeExpense;
+        const bijoy = name === 'ansi-bijoy.csv';
+        assert.deepEqual([entry.date, nfc(entry.type), nfc(entry.head), nfc(entry.party), entry.amount],
+          ['2026-09-14', nfc('আয়'), nfc(head), nfc(bijoy ? 'মোঃ করিম' : 'করিম'), '5000'], name);
+      }
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('an openpyxl workbook of deeds updates the deed it repeats and adds the new one', async () => {
+    const { context, page } = await openList('deeds');
+    try {
+      await chooseFile(page, join(files, 'deeds.xlsx'));
+      assert.deepEqual(await counts(page), { rows: '2', ready: '2', problems: '0', repeats: '1' });
+      await page.check('input[name="repeats"][value="update"]');
+      await confirm(page);
+      const doc = readDataFile(host);
+      assert.equal(doc.deeds.length, seed.deeds.length + 1);
+      const updated = doc.deeds.find((d) => d.id === 'demo-deed-1');
+      assert.deepEqual([updated.deedDate, updated.deedValue, updated.status, updated.notes],
+        ['2026-09-20', '1250000', 'রেজিস্ট্রি সম্পন্ন', seed.deeds[0].notes]);
+      const added = doc.deeds[0];
+      // The option comes in the program's own spelling of ড়.
+      assert.deepEqual([added.deedNo, added.deedDate, added.deedValue, added.status],
+        ['D-5000/2026', '2026-10-01', '525000', defs.deeds.fields.find((f) => f.name === 'status').options[0]]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('our own CSV export reads back as the same records', async () => {
+    const { context, page } = await openList('deeds');
+    let exported;
+    try {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('[data-export="deeds"]')]);
+      exported = join(files, 'own-export.csv');
+      await download.saveAs(exported);
+    } finally {
+      await context.close();
+    }
+    const opened = await openList('deeds', 'desktop', { ...structuredClone(seed), deeds: [] });
+    try {
+      await chooseFile(opened.page, exported);
+      await confirm(opened.page);
+      const keys = ['deedNo', 'deedType', 'seller', 'buyer', 'deedDate', 'status'];
+      const pick = (list) => list.map((d) => keys.map((k) => d[k]));
+      assert.deepEqual(pick(readDataFile(host).deeds), pick(seed.deeds));
+    } finally {
+      await opened.context.close();
+    }
+  });
+
+  test('the settings page asks for the list, then shows it with the undo', async () => {
+    const { context, page } = await openList('settings');
+    try {
+      await page.click('#content button:text-is("ইমপোর্ট")');
+      await page.selectOption('.import-dialog select', 'accounts');
+      await page.click('.import-dialog [data-next]');
+      await page.setInputFiles('.import-dialog input[type="file"]', join(files, 'unicode-text.txt'));
+      await page.waitForSelector('.import-counts');
+      await confirm(page);
+      await page.waitForSelector('#content button:text-is("ফিরিয়ে নিন")');
+      assert.equal(nfc(await page.textContent('#pageTitle')), nfc(defs.accounts.title[0]));
+      assert.equal(nfc(readDataFile(host).incomeExpense[0].head), nfc('খতিয়ান ফি'));
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+// What openpyxl reads in each exported workbook: the frozen cell, the header, and each
+// cell of the first rows as [type, value].
+const READ_EXPORT = String.raw`
+import sys, json, openpyxl
+out = {}
+for path in sys.argv[1:]:
+    ws = openpyxl.load_workbook(path).active
+    rows = [[[type(c.value).__name__, c.value if not hasattr(c.value, 'isoformat') else c.value.isoformat()] for c in r]
+            for r in ws.iter_rows()]
+    out[path] = {'freeze': ws.freeze_panes, 'rows': rows}
+print(json.dumps(out, ensure_ascii=False))
+`;
+
+describe('Excel export', () => {
+  test('typed cells that openpyxl and LibreOffice read, and that import back to the same records', async () => {
+    const { context, page } = await openList('clients');
+    const saved = {};
+    try {
+      for (const module of ['clients', 'deeds']) {
+        await page.click(`#nav [data-nav="${module}"]`);
+        const [download] = await Promise.all([page.waitForEvent('download'),
+          page.click('#content button:text-is("Excel এক্সপোর্ট")')]);
+        saved[module] = join(files, `export-${module}.xlsx`);
+        await download.saveAs(saved[module]);
+      }
+    } finally {
+      await context.close();
+    }
+    const read = JSON.parse(tool('python3', ['-c', READ_EXPORT, saved.clients, saved.deeds]));
+    const clients = read[saved.clients];
+    const deeds = read[saved.deeds];
+    assert.equal(clients.freeze, 'A2');
+    const column = (sheet, key, module) => sheet.rows.map((r) => r[defs[module].fields.findIndex((f) => f.name === key)]);
+    assert.deepEqual(column(clients, 'mobile', 'clients'),
+      [['str', 'মোবাইল'], ...seed.clients.map((c) => ['str', c.mobile])]);
+    assert.deepEqual(column(clients, 'nid', 'clients')[1], ['str', '19856912345678901']);
+    assert.deepEqual(column(clients, 'dob', 'clients')[1], ['datetime', '1985-03-14T00:00:00']);
+    assert.deepEqual(column(deeds, 'deedValue', 'deeds')[1], ['int', 1200000]);
+    assert.deepEqual(column(deeds, 'deedNo', 'deeds')[1], ['str', 'D-4821/2026']);
+
+    const csvDir = join(files, 'lo-csv');
+    tool('soffice', ['--headless', '--convert-to', 'csv', '--outdir', csvDir, saved.clients, saved.deeds],
+      { env: { ...toolEnv, HOME: files } });
+    const asCsv = (path) => readFileSync(join(csvDir, path.split('/').pop().replace('.xlsx', '.csv')), 'utf8');
+    assert.match(asCsv(saved.clients), /,01711234567,19856912345678901,/);
+    assert.match(asCsv(saved.deeds), /D-4821\/2026,.*,2026-09-14,.*,1200000,/);
+
+    const opened = await openList('deeds', 'desktop', { ...structuredClone(seed), deeds: [] });
+    try {
+      await chooseFile(opened.page, saved.deeds);
+      await confirm(opened.page);
+      const fields = defs.deeds.fields.map((f) => f.name);
+      const pick = (list) => list.map((d) => fields.map((k) => d[k]));
+      assert.deepEqual(pick(readDataFile(host).deeds), pick(seed.deeds));
+    } finally {
+      await opened.context.close();
+    }
+  });
+});
+
+describe('files that cannot be imported change nothing', () => {
+  test('each is refused with the reason', async () => {
+    await writeFile(join(files, 'empty.csv'), '');
+    await writeFile(join(files, 'damaged.xlsx'), Buffer.concat([Buffer.from('PK\x03\x04'), Buffer.alloc(300, 7)]));
+    // What Excel writes for a workbook with a password: an encrypted OLE compound file.
+    await writeFile(join(files, 'locked.xlsx'),
+      Buffer.concat([Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]), Buffer.alloc(4096)]));
+    await writeFile(join(files, 'huge.csv'), 'নাম,মোবাইল\n');
+    await truncate(join(files, 'huge.csv'), 50 * 1024 * 1024 + 1);
+    const cases = [
+      ['empty.csv', /খালি/],
+      ['damaged.xlsx', /নষ্ট/],
+      ['locked.xlsx', /পাসও/],
+      [join(repoRoot, 'web', 'icon-192.png'), /স্প্রেডশিট বা CSV নয়/],
+      ['no-header.csv', /শিরোনাম সারি নেই/],
+      ['huge.csv', /৫০ MB/],
+    ];
+    const { context, page } = await openList('clients');
+    try {
+      const data = folders(host.home).dataFolder;
+      const before = [dataBytes(), await readdir(data, { recursive: true })];
+      for (const [file, reason] of cases) {
+        await chooseFile(page, file.startsWith('/') ? file : join(files, file));
+        assert.match(await page.textContent('.import-msg'), reason, file);
+        assert.equal(await page.isDisabled('.import-dialog [data-confirm]'), true, file);
+        await page.click('.import-dialog .modal-head [data-close]');
+      }
+      assert.deepEqual([dataBytes(), await readdir(data, { recursive: true })], before);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('browser mode', () => {
+  test('an import is stored in the browser, its snapshot kept there, and undone to the same text', async () => {
+    const { context, page } = await openList('accounts', 'browser', seed);
+    try {
+      const stored = () => page.evaluate((k) => localStorage.getItem(k), BROWSER_STATE_KEY);
+      const before = await stored();
+      await chooseFile(page, join(files, 'utf8-bom.csv'));
+      await confirm(page);
+      const doc = JSON.parse(await stored());
+      assert.equal(doc.incomeExpense.length, seed.incomeExpense.length + 1);
+      assert.equal(doc.audit[0].label, 'utf8-bom.csv থেকে 1টি রেকর্ড ইমপোর্ট হয়েছে');
+      const snapshot = await page.evaluate(() => new Promise((resolve, reject) => {
+        const req = indexedDB.open('zarto_kelpin_import_v1');
+        req.onerror = () => reject(req.error);
+        req.onsuccess = () => {
+          const get = req.result.transaction('snapshots').objectStore('snapshots').get('before-import');
+          get.onsuccess = () => resolve(get.result);
+        };
+      }));
+      assert.equal(snapshot, before);
+      await page.click('#content button:text-is("ফিরিয়ে নিন")');
+      await page.waitForSelector('#content button:text-is("ফিরিয়ে নিন")', { state: 'detached' });
+      assert.equal(await stored(), before);
+    } finally {
+      await context.close();
+    }
+  });
+});
