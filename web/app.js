@@ -5,6 +5,7 @@ import { prepare } from './docjson.js';
 import { $ } from './dom.js';
 import { run, showFailure, toast } from './feedback.js';
 import { applyTheme, fillToday, toggleTheme } from './header.js';
+import { t, translateStatic } from './i18n.js';
 import { actionOf, defineActions, definePage, goTo, render, setNavigation } from './navigation.js';
 import { actions as dataActions, backup } from './office/data-tools.js';
 import { actions as dueActions } from './office/due.js';
@@ -55,17 +56,24 @@ function onNavClick(e) {
   if (button) goTo(button.dataset.nav);
 }
 
-function showLangButton() {
-  $('#langBtn').textContent = state.lang === 'bn' ? 'EN' : 'বাংলা';
+// The language switches (header and sign-in screen) name the other language in its own
+// words and say in the current one what they do.
+function showLanguage() {
+  translateStatic();
+  for (const button of [$('#langBtn'), $('#signinLangBtn')]) {
+    button.textContent = state.lang === 'bn' ? 'EN' : 'বাংলা';
+    button.setAttribute('lang', state.lang === 'bn' ? 'en' : 'bn');
+    button.title = t('ভাষা বদলান');
+  }
 }
 
 async function switchLanguage() {
   state.lang = state.lang === 'bn' ? 'en' : 'bn';
   state.db.settings.language = state.lang;
-  await persist('ভাষা', 'settings', state.lang, '');
-  showLangButton();
+  showLanguage();
   fillToday();
-  render();
+  if (!$('#app').classList.contains('hidden')) render();
+  await persist('ভাষা', 'settings', state.lang, '');
 }
 
 function wireControls() {
@@ -82,6 +90,7 @@ function wireControls() {
   $('#globalSearchBtn').addEventListener('click', globalSearch);
   $('#themeBtn').addEventListener('click', toggleTheme);
   $('#langBtn').addEventListener('click', () => run(switchLanguage));
+  $('#signinLangBtn').addEventListener('click', () => run(switchLanguage));
   $('#backupBtn').addEventListener('click', () => run(backup));
   $('#logoutBtn').addEventListener('click', logout);
 }
@@ -127,7 +136,7 @@ async function reloadFromOtherTab() {
   await savesSettled();
   state.db = await api.load();
   render();
-  toast('অন্য একটি ট্যাবে ডেটা বদলানো হয়েছে; সেই ডেটা এখন দেখানো হচ্ছে');
+  toast(t('অন্য একটি ট্যাবে ডেটা বদলানো হয়েছে; সেই ডেটা এখন দেখানো হচ্ছে'));
 }
 
 async function start() {
@@ -138,7 +147,7 @@ async function start() {
   prepare(state.db).catch(showFailure);
   applyTheme();
   fillToday();
-  showLangButton();
+  showLanguage();
   wireControls();
   api.watchOtherTabs(() => run(reloadFromOtherTab));
   const account = getAccount();
@@ -159,6 +168,6 @@ window.addEventListener('unhandledrejection', (e) => showFailure(e.reason));
 $('#content').addEventListener('click', onContentClick);
 $('#nav').addEventListener('click', onNavClick);
 start().catch((err) => {
-  $('#loginMsg').textContent = 'ডেটা লোড করা যায়নি: ' + (err && err.message ? err.message : String(err));
+  $('#loginMsg').textContent = t('ডেটা লোড করা যায়নি: {reason}', { reason: err && err.message ? err.message : String(err) });
   showFailure(err);
 });

@@ -1,11 +1,11 @@
 // Keeps the browser-mode app usable offline: network first, the last answer as fallback.
-const CACHE_NAME = 'zarto-kelpin-v5';
+const CACHE_NAME = 'zarto-kelpin-v6';
 const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmanifest',
   'icon-192.png', 'icon-512.png', 'favicon.ico',
   // The client's modules: app.js and everything it imports.
   'app.js', 'state.js', 'i18n.js', 'format.js', 'feedback.js', 'session.js', 'dom.js', 'saving.js', 'busy.js',
   'navigation.js', 'header.js', 'docjson.js', 'schema.js', 'records.js', 'listview.js', 'figures.js', 'search.js',
-  'signin.js',
+  'signin.js', 'texts-en.js', 'modal.js', 'cards.js',
   'pages/dashboard.js', 'pages/documents.js', 'pages/calculator.js', 'pages/reports.js', 'pages/settings.js',
   'pages/ledger.js',
   // The office tools and the plain helpers they build on.

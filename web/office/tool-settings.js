@@ -1,11 +1,13 @@
 // The settings page's panel for the office tools: the size of a কাঠা, the Bengali
-// calendar beside dates, and the next number of the receipt series.
+// calendar beside dates, the next number of the receipt series, and Latin digits in
+// Bengali mode.
 import { $ } from '../dom.js';
 import { toast } from '../feedback.js';
 import { fillToday } from '../header.js';
 import { tr } from '../i18n.js';
-import { kathaSqft, nextReceiptNumber, OPTION_KEYS, showsBengaliDate } from '../lib/office-settings.js';
+import { kathaSqft, nextReceiptNumber, OPTION_KEYS, showsBengaliDate, usesLatinDigits } from '../lib/office-settings.js';
 import { esc } from '../lib/text.js';
+import { render } from '../navigation.js';
 import { persist } from '../saving.js';
 import { state } from '../state.js';
 
@@ -19,6 +21,8 @@ export function toolSettingsPanel() {
     `<input id="receiptNext" type="number" step="1" min="1" value="${esc(nextReceiptNumber(s))}"></label>` +
     `<label class="check full"><input id="bengaliDate" type="checkbox"${showsBengaliDate(s) ? ' checked' : ''}> ` +
     `${esc(tr('তারিখের পাশে বাংলা সন-তারিখ দেখান', 'Show the Bengali calendar date beside dates'))}</label>` +
+    `<label class="check full"><input id="latinDigits" type="checkbox"${usesLatinDigits(s) ? ' checked' : ''}> ` +
+    `${esc(tr('বাংলা ভাষাতেও লাতিন অঙ্ক (0-9) দেখান', 'Latin digits (0-9) in Bengali mode too'))}</label>` +
     '</div><div class="modal-actions">' +
     `<button data-save-tools>${esc(tr('টুলস সেটিংস সংরক্ষণ', 'Save tool settings'))}</button></div></div>`;
 }
@@ -33,7 +37,9 @@ export async function saveToolSettings() {
   s[OPTION_KEYS.kathaSqft] = String(katha);
   s[OPTION_KEYS.receiptNext] = String(next);
   s[OPTION_KEYS.bengaliDate] = $('#bengaliDate').checked ? 'on' : 'off';
+  s[OPTION_KEYS.latinDigits] = $('#latinDigits').checked ? 'on' : 'off';
   await persist('সেটিংস', 'settings', 'অফিস টুলস', '');
   fillToday();
+  render();
   toast(tr('টুলস সেটিংস সংরক্ষণ হয়েছে', 'Tool settings saved'));
 }

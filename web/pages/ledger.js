@@ -3,7 +3,7 @@
 import { $ } from '../dom.js';
 import { toast } from '../feedback.js';
 import { money } from '../format.js';
-import { tr, trPair } from '../i18n.js';
+import { shown, tr, trPair } from '../i18n.js';
 import { esc, num, sameId, sameText } from '../lib/text.js';
 import { goTo } from '../navigation.js';
 import { deedTotal, LEDGER_KINDS, ledgerTotals, linkedRecords } from '../office/client-links.js';
@@ -37,7 +37,7 @@ const COLUMNS = {
   deeds: {
     ref: (r) => r.deedNo,
     date: (r) => r.deedDate,
-    detail: (r) => joined(r.deedType, `${r.seller || '—'} → ${r.buyer || '—'}`),
+    detail: (r) => joined(shown(r.deedType), `${r.seller || '—'} → ${r.buyer || '—'}`),
     amount: deedTotal,
     status: (r) => r.status,
   },
@@ -58,7 +58,7 @@ const COLUMNS = {
   tasks: {
     ref: (r) => r.title,
     date: (r) => r.dueDate,
-    detail: (r) => joined(r.taskType, `${tr('পরিশোধ', 'Paid')} ${money(r.paid)}`, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
+    detail: (r) => joined(shown(r.taskType), `${tr('পরিশোধ', 'Paid')} ${money(r.paid)}`, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
     amount: (r) => num(r.fee),
     status: (r) => r.status,
   },
@@ -72,7 +72,7 @@ const COLUMNS = {
   accounts: {
     ref: (r) => r.head,
     date: (r) => r.date,
-    detail: (r) => joined(r.party, r.method, r.reference),
+    detail: (r) => joined(r.party, shown(r.method), r.reference),
     amount: (r) => num(r.amount),
     status: (r) => r.type,
   },
@@ -107,7 +107,7 @@ function groupTable(g, rows) {
         ` <button class="small ghost" data-receipt="${esc(r.id)}">${esc(tr('রসিদ', 'Receipt'))}</button>` : '';
       return `<tr><td>${openButton(g.module, r, g.ref(r))}${receipt}</td><td>${dateHtml(g.date(r))}</td>` +
         `<td>${esc(g.detail(r)) || '—'}</td><td class="num">${value === null ? '—' : esc(money(value))}</td>` +
-        `<td>${esc(g.status(r)) || '—'}</td></tr>`;
+        `<td>${esc(shown(g.status(r))) || '—'}</td></tr>`;
     })
     .join('');
   const head = [tr('রেফারেন্স', 'Reference'), tr('তারিখ', 'Date'), tr('বিবরণ', 'Details'), tr('পরিমাণ', 'Amount'),
