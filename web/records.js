@@ -82,15 +82,15 @@ export function drawList(name) {
   const draw = () => {
     const query = searchKey($('#q').value.trim());
     const from = query.includes(last.query) ? last.shown : rows;
-    const shown = query ? from.filter((r) => matchesQuery(r, query)) : rows;
-    last = { query, shown };
-    if (!shown.length) {
+    const matching = query ? from.filter((r) => matchesQuery(r, query)) : rows;
+    last = { query, shown: matching };
+    if (!matching.length) {
       table = null;
       host.innerHTML = `<div class="panel empty">${esc(t('কোনো তথ্য পাওয়া যায়নি'))}</div>`;
       return;
     }
     if (!table) table = windowedTable(host, head, (r) => recordRow(name, def, r));
-    table.setRows(shown);
+    table.setRows(matching);
   };
   $('#q').addEventListener('input', () => run(draw));
   draw();
@@ -119,10 +119,10 @@ function fieldHtml(field, row) {
     const options = field.options || [];
     // A stored value outside the options is offered as it stands, so a save keeps it.
     const listed = value === '' || options.some((o) => sameText(value, o));
-    const shown = (listed ? options : [...options, value])
+    const offered = (listed ? options : [...options, value])
       .map((o) => `<option value="${esc(o)}"${sameText(value, o) ? ' selected' : ''}>${esc(shown(o))}</option>`)
       .join('');
-    control = `<select name="${name}"${required}><option value="">${esc(t('নির্বাচন করুন'))}</option>${shown}</select>`;
+    control = `<select name="${name}"${required}><option value="">${esc(t('নির্বাচন করুন'))}</option>${offered}</select>`;
   } else if (field.type === 'textarea') {
     control = `<textarea name="${name}"${required}>${esc(value)}</textarea>`;
   } else {
@@ -210,8 +210,9 @@ function openForm(name, id) {
         recordId = values.id;
       }
       await persist(action, name, recordLabel(values), values.id);
-      modal.remove();
+      // The list is drawn again first, so focus goes back to its new copy of the opener.
       render();
+      modal.remove();
       toast(t('তথ্য সংরক্ষণ হয়েছে'));
     });
   });

@@ -8,7 +8,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
-import { openPage, openSignedIn, register, startBrowserAndHost, stopBrowserAndHost } from './helpers.mjs';
+import { openPage, openSignedIn, register, startBrowserAndHost, stopBrowserAndHost, watchErrors } from './helpers.mjs';
 
 const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 const VIEWPORT = { width: 1366, height: 768 };
@@ -89,12 +89,14 @@ for (const lang of ['bn', 'en']) {
         theme === 'light');
       const gate = await openPage(gateContext, host.url);
       await gate.waitForSelector('#loginBtn');
-      if (lang === 'en') await gate.click('#signinLangBtn');
-      await gate.waitForFunction((l) => document.documentElement.lang === l, lang);
+      const gateLanguage = async (l) => {
+        if ((await gate.evaluate(() => document.documentElement.lang)) !== l) await gate.click('#signinLangBtn');
+        await gate.waitForFunction((want) => document.documentElement.lang === want, l);
+      };
+      await gateLanguage(lang);
       findings.push(...(await axeFindings(gate)).map((f) => `sign-in: ${f}`));
       // Put the language back for the signed-in context (the switch saved it).
-      if (lang === 'en') await gate.click('#signinLangBtn');
-      await gate.waitForFunction(() => document.documentElement.lang === 'bn');
+      await gateLanguage('bn');
       await gateContext.close();
 
       const { context, page } = await openSignedIn(browser, host, { viewport: VIEWPORT });
@@ -166,7 +168,10 @@ const focused = (page) => page.evaluate(() => {
 
 test('the keyboard alone signs in, adds a deed, saves it and closes its view with Escape', async () => {
   const context = await browser.newContext({ viewport: VIEWPORT });
-  const page = await openPage(context, host.url);
+  // Questions are answered yes, except where the walk declines one.
+  const page = watchErrors(await context.newPage());
+  page.on('dialog', (d) => (page.decline ? d.dismiss() : d.accept()));
+  await page.goto(host.url);
   await page.waitForSelector('#loginBtn');
   // The account exists before the walk; the walk itself uses no mouse.
   await register(page, { mobile: '01799000111', password: 'walk1234' });
@@ -211,10 +216,13 @@ test('the keyboard alone signs in, adds a deed, saves it and closes its view wit
     assert.ok((await focused(page)).inDialog, 'Tab stays inside the open dialog');
   }
   // Escape on a form with changes asks first: declining keeps the form and what was typed.
-  const declined = page.waitForEvent('dialog').then((d) => d.dismiss());
+  page.decline = true;
+  const asked = page.waitForEvent('dialog');
   await page.keyboard.press('Escape');
-  await declined;
+  assert.match((await asked).message(), /সংরক্ষণ না করে বন্ধ করবেন/);
+  page.decline = false;
   assert.ok(await page.$('[role="dialog"] form'));
+  assert.equal(await page.inputValue('[role="dialog"] [name="deedNo"]'), 'KB-77');
   await page.focus('[role="dialog"] [name="buyer"]');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => !document.querySelector('.modal'));
