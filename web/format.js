@@ -16,7 +16,8 @@ function formatter(locale, make) {
 }
 
 const moneyFormat = (locale) => new Intl.NumberFormat(locale, { maximumFractionDigits: 2 });
-const dateFormat = (locale) => new Intl.DateTimeFormat(locale);
+// Day and month in two digits in both languages, so a date reads the same everywhere.
+const dateFormat = (locale) => new Intl.DateTimeFormat(locale, { day: '2-digit', month: '2-digit', year: 'numeric' });
 
 export function money(v) {
   return '৳ ' + formatter(numberLocale(), moneyFormat).format(num(v));

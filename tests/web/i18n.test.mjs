@@ -34,8 +34,8 @@ test('every word of every record kind has its English: titles, labels, columns, 
 test('one digit system per language: Bengali digits in Bengali mode unless the office asks for Latin', () => {
   const cases = [
     // language, latinDigits setting, count, amount, date, a number field, a mixed text
-    ['bn', undefined, '১২', '৳ ১২,৫০০', '১৪/৯/২০২৬', '১৬.৫'],
-    ['bn', 'on', '12', '৳ 12,500', '14/9/2026', '16.5'],
+    ['bn', undefined, '১২', '৳ ১২,৫০০', '১৪/০৯/২০২৬', '১৬.৫'],
+    ['bn', 'on', '12', '৳ 12,500', '14/09/2026', '16.5'],
     ['en', undefined, '12', '৳ 12,500', '14/09/2026', '16.5'],
     ['en', 'on', '12', '৳ 12,500', '14/09/2026', '16.5'],
   ];
