@@ -70,14 +70,12 @@ export function digits(text) {
 
 // The static texts of index.html: an element's data-t holds its Bengali text, data-t-title,
 // data-t-label and data-t-placeholder those of its attributes.
-const ATTRIBUTES = [['tTitle', 'title'], ['tLabel', 'aria-label'], ['tPlaceholder', 'placeholder']];
+const ATTRIBUTES = [['data-t-title', 'title'], ['data-t-label', 'aria-label'], ['data-t-placeholder', 'placeholder']];
 
 export function translateStatic(root = document) {
   document.documentElement.lang = state.lang;
   for (const el of root.querySelectorAll('[data-t]')) el.textContent = t(el.dataset.t);
-  for (const [key, attr] of ATTRIBUTES) {
-    for (const el of root.querySelectorAll(`[data-${attr === 'aria-label' ? 't-label' : 't-' + attr}]`)) {
-      el.setAttribute(attr, t(el.dataset[key]));
-    }
+  for (const [source, attr] of ATTRIBUTES) {
+    for (const el of root.querySelectorAll(`[${source}]`)) el.setAttribute(attr, t(el.getAttribute(source)));
   }
 }

@@ -1,5 +1,5 @@
 // Keeps the browser-mode app usable offline: network first, the last answer as fallback.
-const CACHE_NAME = 'zarto-kelpin-v6';
+const CACHE_NAME = 'zarto-kelpin-v5';
 const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmanifest',
   'icon-192.png', 'icon-512.png', 'favicon.ico',
   // The client's modules: app.js and everything it imports.

@@ -183,7 +183,9 @@ describe('a list of 10,000 records', () => {
     const { context, page } = await openApp(host);
     try {
       await goTo(page, 'clients');
-      assert.equal(await page.textContent('#content .count-pill'), `মোট ${COUNT}`);
+      // Bengali mode counts in Bengali digits.
+      const count = String(COUNT).replace(/[0-9]/g, (d) => '০১২৩৪৫৬৭৮৯'[d]);
+      assert.equal(await page.textContent('#content .count-pill'), `মোট ${count}`);
       const drawn = await ids(page);
       assert.equal(drawn[0], clients[0].id);
       assert.ok(drawn.length < 200, `${drawn.length} rows drawn`);

@@ -4,7 +4,7 @@ import { isBusy, markBusy, runBusy } from '../busy.js';
 import { $ } from '../dom.js';
 import { showFailure, toast } from '../feedback.js';
 import { dateLocale, t } from '../i18n.js';
-import { esc } from '../lib/text.js';
+import { esc, latinDigitsOf } from '../lib/text.js';
 import { render } from '../navigation.js';
 import { backup } from '../office/data-tools.js';
 import { saveToolSettings, toolSettingsPanel } from '../office/tool-settings.js';
@@ -27,7 +27,7 @@ function officeControl([label, id, key, kind]) {
   if (kind === 'textarea') {
     return `<label class="full"><span>${esc(t(label))}</span><textarea id="${id}">${value}</textarea></label>`;
   }
-  const type = kind === 'number' ? ' type="number" step="any"' : '';
+  const type = kind === 'number' ? ' inputmode="decimal"' : '';
   return `<label><span>${esc(t(label))}</span><input id="${id}"${type} value="${value}"></label>`;
 }
 
@@ -103,9 +103,18 @@ async function savePolicy() {
   toast(t('ব্যাকআপ নীতি সংরক্ষণ হয়েছে'));
 }
 
+function figureOrEmpty(text) {
+  const figure = latinDigitsOf(text).trim();
+  return figure !== '' && Number.isFinite(Number(figure)) ? figure : '';
+}
+
 async function saveOffice() {
-  // A number control without a readable number gives the empty text, stored as it is.
-  for (const [, id, key] of OFFICE_FIELDS) state.db.settings[key] = $('#' + id).value;
+  // A figure is stored with Latin digits whichever were typed; one that is no number is
+  // stored as the empty text.
+  for (const [, id, key, kind] of OFFICE_FIELDS) {
+    const value = $('#' + id).value;
+    state.db.settings[key] = kind === 'number' ? figureOrEmpty(value) : value;
+  }
   await persist('সেটিংস', 'settings', 'অফিস সেটিংস', '');
   toast(t('অফিস সেটিংস সংরক্ষণ হয়েছে'));
 }
