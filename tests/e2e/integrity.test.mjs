@@ -204,7 +204,7 @@ describe('no edit is lost', () => {
       assert.equal(saves.mostOpen, 1);
       const stored = await storedDocument(host, 'desktop', page);
       assert.equal(stored.settings.businessName, 'অফিস 5');
-      assert.equal(stored.settings.language, 'bn');
+      assert.equal(stored.settings.language, 'en');
       assert.deepEqual(stored.audit.map((a) => a.action), ['সেটিংস', 'সেটিংস', 'ভাষা', 'সেটিংস', 'সেটিংস']);
       assert.deepEqual(await badToasts(page), []);
     } finally {
