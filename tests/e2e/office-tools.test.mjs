@@ -216,7 +216,7 @@ describe('receipts, amounts in words and Bengali dates', () => {
       assert.ok(!(await page.isVisible('#app')));
       assert.ok(!(await page.isVisible('.receipt-card .modal-actions')));
       const printed = await page.innerText('.receipt');
-      for (const part of ['সাত হাজার টাকা মাত্র', '৩ আশ্বিন ১৪৩৩', '১৮/৯/২০২৬', 'মোঃ রফিকুল ইসলাম', 'দলিল লেখার ফি',
+      for (const part of ['সাত হাজার টাকা মাত্র', '৩ আশ্বিন ১৪৩৩', '১৮/০৯/২০২৬', 'মোঃ রফিকুল ইসলাম', 'দলিল লেখার ফি',
         seed.settings.address, seed.settings.mobile]) {
         assert.ok(printed.includes(part), `${part} in ${printed}`);
       }
