@@ -29,34 +29,25 @@ async function closeDialogs(page) {
   while (await page.$('.modal')) await page.keyboard.press('Escape');
 }
 
+// A screen reached from a page's button: the page, the button, what then shows.
+const opened = (key, button, shows) => async (p) => {
+  await nav(p, key);
+  await p.click(button);
+  await p.waitForSelector(shows);
+};
+
 // Each screen of the app, reached the way the office reaches it.
 const SCREENS = [
   ['dashboard', (p) => nav(p, 'dashboard')],
   ...LISTS.map((key) => [`${key} list`, (p) => nav(p, key)]),
-  ['deed form', async (p) => {
-    await nav(p, 'deeds');
-    await p.click('[data-add="deeds"]');
-    await p.waitForSelector('[role="dialog"] form');
-  }],
-  ['deed view', async (p) => {
-    await nav(p, 'deeds');
-    await p.click('[data-view="deeds"]');
-    await p.waitForSelector('[role="dialog"] .detail-grid');
-  }],
+  ['deed form', opened('deeds', '[data-add="deeds"]', '[role="dialog"] form')],
+  ['deed view', opened('deeds', '[data-view="deeds"]', '[role="dialog"] .detail-grid')],
   ['documents', (p) => nav(p, 'docs')],
   ['calculator', (p) => nav(p, 'calculator')],
   ['reports', (p) => nav(p, 'reports')],
   ['settings', (p) => nav(p, 'settings')],
-  ['ledger', async (p) => {
-    await nav(p, 'clients');
-    await p.click('#content [data-ledger]');
-    await p.waitForSelector('.ledger');
-  }],
-  ['receipt', async (p) => {
-    await nav(p, 'accounts');
-    await p.click('#content [data-receipt]');
-    await p.waitForSelector('[role="dialog"] .receipt');
-  }],
+  ['ledger', opened('clients', '#content [data-ledger]', '.ledger')],
+  ['receipt', opened('accounts', '#content [data-receipt]', '[role="dialog"] .receipt')],
 ];
 
 // The serious and critical findings of axe on the page as it stands.
