@@ -122,7 +122,8 @@ describe('saving', () => {
         ['edit after the demo data was put back', async () => {
           await goTo(page, 'settings');
           await page.click('[data-reset-demo]');
-          await page.waitForSelector('#toast .toast-item:has-text("ডেমো ডেটা পুনরায় বসানো হয়েছে")');
+          // The language was switched to English the step before.
+          await page.waitForSelector('#toast .toast-item:has-text("Demo data put back")');
           await goTo(page, 'tasks');
           await page.click('#tableHost [data-edit="tasks"][data-id="demo-task-1"]');
           await submitForm(page, { paid: '9000' });
