@@ -43,9 +43,10 @@ function statusBadge(v) {
   return `<span class="badge ${cls}">${esc(shown(text)) || '—'}</span>`;
 }
 
-// What a list cell says: amounts and dates formatted, a missing value as a dash.
+// What a list cell says: amounts, figures and dates formatted, a missing value as a dash.
 function cellText(v, fmt, key) {
   if (fmt === 'money') return money(v);
+  if (fmt === 'number') return numberText(v) || '—';
   const k = String(key || '');
   if (k.toLowerCase().includes('date') || k.includes('তারিখ')) return dateFmt(v);
   const text = v === undefined || v === null ? '' : String(v);

@@ -17,6 +17,7 @@ function s(name, label, options, required = false, full = false) {
   return { name, label, options, required, type: 'select', full };
 }
 
+// A list column; `fmt` writes its values as money ('money') or as a figure ('number').
 function col(label, key, fmt) {
   return fmt ? { label, key, fmt } : { label, key };
 }
@@ -181,7 +182,7 @@ const KINDS = [
     icon: '▦',
     fields: landFields,
     columns: [col('মালিক', 'owner'), col('মৌজা', 'mouza'), col('খতিয়ান', 'khatianNo'), col('দাগ', 'dagNo'),
-      col('পরিমাণ (শতক)', 'areaDecimal')],
+      col('পরিমাণ (শতক)', 'areaDecimal', 'number')],
     clientFields: ['owner'],
     ledger: true,
   },
