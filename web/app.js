@@ -6,6 +6,7 @@ import { $ } from './dom.js';
 import { run, showFailure, toast } from './feedback.js';
 import { applyTheme, fillToday, toggleTheme } from './header.js';
 import { actions as importActions, importAddons } from './import/index.js';
+import { t, translateStatic } from './i18n.js';
 import { actionOf, defineActions, definePage, goTo, render, setNavigation } from './navigation.js';
 import { actions as dataActions, backup } from './office/data-tools.js';
 import { actions as dueActions } from './office/due.js';
@@ -23,7 +24,7 @@ import { defs, kinds } from './schema.js';
 import { globalSearch } from './search.js';
 import { getAccount, getSession } from './session.js';
 import { enterApp, login, logout, registerLocal, selectTab } from './signin.js';
-import { api, loadDocument, state } from './state.js';
+import { api, documentLoaded, loadDocument, state } from './state.js';
 
 const PAGES = [dashboard, documents, calculator, reports, settings, ledger];
 
@@ -58,17 +59,27 @@ function onNavClick(e) {
   if (button) goTo(button.dataset.nav);
 }
 
-function showLangButton() {
-  $('#langBtn').textContent = state.lang === 'bn' ? 'EN' : 'বাংলা';
+// The language switches (header and sign-in screen) name the other language in its own
+// words and say in the current one what they do.
+function showLanguage() {
+  translateStatic();
+  for (const button of [$('#langBtn'), $('#signinLangBtn')]) {
+    button.textContent = state.lang === 'bn' ? 'EN' : 'বাংলা';
+    button.setAttribute('lang', state.lang === 'bn' ? 'en' : 'bn');
+    button.title = t('ভাষা বদলান');
+  }
 }
 
 async function switchLanguage() {
+  // The sign-in screen's switch can be pressed while the document still loads: the
+  // choice is stored in it.
+  await documentLoaded();
   state.lang = state.lang === 'bn' ? 'en' : 'bn';
   state.db.settings.language = state.lang;
-  await persist('ভাষা', 'settings', state.lang, '');
-  showLangButton();
+  showLanguage();
   fillToday();
-  render();
+  if (!$('#app').classList.contains('hidden')) render();
+  await persist('ভাষা', 'settings', state.lang, '');
 }
 
 function wireControls() {
@@ -85,6 +96,7 @@ function wireControls() {
   $('#globalSearchBtn').addEventListener('click', globalSearch);
   $('#themeBtn').addEventListener('click', toggleTheme);
   $('#langBtn').addEventListener('click', () => run(switchLanguage));
+  $('#signinLangBtn').addEventListener('click', () => run(switchLanguage));
   $('#backupBtn').addEventListener('click', () => run(backup));
   $('#logoutBtn').addEventListener('click', logout);
 }
@@ -130,7 +142,7 @@ async function reloadFromOtherTab() {
   await savesSettled();
   state.db = await api.load();
   render();
-  toast('অন্য একটি ট্যাবে ডেটা বদলানো হয়েছে; সেই ডেটা এখন দেখানো হচ্ছে');
+  toast(t('অন্য একটি ট্যাবে ডেটা বদলানো হয়েছে; সেই ডেটা এখন দেখানো হচ্ছে'));
 }
 
 // The sign-in form takes input at once; the document comes in meanwhile (signing in
@@ -145,7 +157,7 @@ async function start() {
   if (api.isDesktop) showInstalledBanner(state.meta && state.meta.platform);
   prepare(state.db).catch(showFailure);
   fillToday();
-  showLangButton();
+  showLanguage();
   api.watchOtherTabs(() => run(reloadFromOtherTab));
   const session = getSession();
   if (session) enterApp(session.name);
@@ -162,6 +174,6 @@ window.addEventListener('unhandledrejection', (e) => showFailure(e.reason));
 $('#content').addEventListener('click', onContentClick);
 $('#nav').addEventListener('click', onNavClick);
 start().catch((err) => {
-  $('#loginMsg').textContent = 'ডেটা লোড করা যায়নি: ' + (err && err.message ? err.message : String(err));
+  $('#loginMsg').textContent = t('ডেটা লোড করা যায়নি: {reason}', { reason: err && err.message ? err.message : String(err) });
   showFailure(err);
 });

@@ -1,5 +1,7 @@
 // What the user is told: short messages in the corner, and every failure shown rather
 // than lost.
+import { t } from './i18n.js';
+
 export function toast(msg, bad) {
   const item = document.createElement('div');
   item.className = bad ? 'toast-item bad' : 'toast-item';
@@ -10,7 +12,7 @@ export function toast(msg, bad) {
 
 export function showFailure(err) {
   const text = err && err.message ? err.message : String(err);
-  toast('ব্যর্থ হয়েছে: ' + text, true);
+  toast(t('ব্যর্থ হয়েছে: {reason}', { reason: text }), true);
 }
 
 // Runs a handler and shows its failure, whether it throws at once or rejects later.

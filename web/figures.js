@@ -1,5 +1,5 @@
-// The office's figures that the dashboard and the reports share: sums, task states, cards.
-import { esc, num, sameText } from './lib/text.js';
+// The office's figures that the dashboard and the reports share: sums and task states.
+import { num, sameText } from './lib/text.js';
 import { kindOf } from './schema.js';
 
 const TASKS = kindOf('tasks');
@@ -17,12 +17,3 @@ export const ofType = (type) => (r) => sameText(r.type, type);
 // An empty status counts as active: a task is finished only when marked done or cancelled.
 export const isActiveTask = (t) => !TASKS.closed.some((word) => sameText(t.status, word));
 export const isDoneTask = (t) => TASKS.done.some((word) => sameText(t.status, word));
-export const orDash = (v) => (v ? esc(v) : '—');
-
-export function card(v, l) {
-  return `<div class="card"><b>${esc(v)}</b><span>${esc(l)}</span></div>`;
-}
-
-export function quick(k, l) {
-  return `<button data-quick="${esc(k)}">${esc(l)}</button>`;
-}

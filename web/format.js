@@ -1,5 +1,5 @@
 // Amounts and dates as the lists and views write them, in the page's language.
-import { dateLocale, numberLocale } from './i18n.js';
+import { dateLocale, digits, numberLocale, shown } from './i18n.js';
 import { esc, num } from './lib/text.js';
 
 // Formatters are costly to make and lists use them for every cell: one per locale.
@@ -16,10 +16,32 @@ function formatter(locale, make) {
 }
 
 const moneyFormat = (locale) => new Intl.NumberFormat(locale, { maximumFractionDigits: 2 });
-const dateFormat = (locale) => new Intl.DateTimeFormat(locale);
+// Day and month in two digits in both languages, so a date reads the same everywhere.
+const dateFormat = (locale) => new Intl.DateTimeFormat(locale, { day: '2-digit', month: '2-digit', year: 'numeric' });
 
 export function money(v) {
   return '৳ ' + formatter(numberLocale(), moneyFormat).format(num(v));
+}
+
+// A count or figure in the page's digits; a text that is no number keeps its words and
+// has its digits written in the page's digit system.
+export function numberText(v) {
+  const text = v === undefined || v === null ? '' : String(v).trim();
+  if (text === '') return '';
+  const n = Number(text.replace(/[০-৯]/g, (d) => '০১২৩৪৫৬৭৮৯'.indexOf(d)));
+  return Number.isFinite(n) ? formatter(numberLocale(), plainNumber).format(n) : digits(text);
+}
+
+const plainNumber = (locale) => new Intl.NumberFormat(locale, { maximumFractionDigits: 4, useGrouping: false });
+
+// A field's stored value as a view shows it: dates and numbers in the page's digits,
+// option words in the page's language, other text as typed.
+export function valueText(field, v) {
+  if (v === undefined || v === null || v === '') return '';
+  if (field.type === 'date') return dateFmt(v);
+  if (field.type === 'number') return numberText(v);
+  if (field.type === 'select') return shown(v);
+  return String(v);
 }
 
 export function dateFmt(v) {

@@ -1,6 +1,6 @@
 // The header's date line and the colour theme.
 import { $ } from './dom.js';
-import { dateLocale } from './i18n.js';
+import { dateLocale, digits } from './i18n.js';
 import { formatBengaliDate } from './lib/bengali-calendar.js';
 import { showsBengaliDate } from './lib/office-settings.js';
 import { state } from './state.js';
@@ -14,7 +14,7 @@ export function fillToday() {
     month: 'long',
     year: 'numeric',
   });
-  $('#todayBengali').textContent = showsBengaliDate(state.db && state.db.settings) ? formatBengaliDate(new Date(), state.lang) : '';
+  $('#todayBengali').textContent = showsBengaliDate(state.db && state.db.settings) ? digits(formatBengaliDate(new Date(), state.lang)) : '';
 }
 
 export function applyTheme() {

@@ -3,7 +3,7 @@
 // buttons reach the actions registered for them.
 import { $ } from './dom.js';
 import { showFailure } from './feedback.js';
-import { trPair } from './i18n.js';
+import { t, trPair } from './i18n.js';
 import { esc } from './lib/text.js';
 import { state } from './state.js';
 
@@ -33,8 +33,9 @@ function pageFor(key) {
 
 function drawNav() {
   $('#nav').innerHTML = navKeys
-    .map((key) => `<button class="navbtn${key === state.current ? ' active' : ''}" data-nav="${esc(key)}">` +
-      `<span class="ico">${esc(pages.get(key).icon)}</span><span>${esc(pageTitle(key))}</span></button>`)
+    .map((key) => `<button class="navbtn${key === state.current ? ' active' : ''}" data-nav="${esc(key)}"` +
+      `${key === state.current ? ' aria-current="page"' : ''}>` +
+      `<span class="ico" aria-hidden="true">${esc(pages.get(key).icon)}</span><span>${esc(pageTitle(key))}</span></button>`)
     .join('');
 }
 
@@ -46,14 +47,17 @@ export function render() {
   try {
     pageFor(state.current).draw();
   } catch (err) {
-    $('#content').innerHTML = '<div class="panel empty">এই পাতাটি দেখানো যায়নি</div>';
+    $('#content').innerHTML = `<div class="panel empty">${esc(t('এই পাতাটি দেখানো যায়নি'))}</div>`;
     showFailure(err);
   }
 }
 
+// A page change moves focus to the new page's heading, so keyboard and screen reader
+// users start at its top rather than wherever the old page left them.
 export function goTo(key) {
   state.current = key;
   render();
+  $('#pageTitle').focus();
 }
 
 // The content area's buttons name their action in a data attribute (data-edit="clients" is

@@ -5,9 +5,12 @@ import { searchText } from './docjson.js';
 import { $ } from './dom.js';
 import { run, toast } from './feedback.js';
 import { deedCostOf } from './figures.js';
-import { dateFmt, listCell, money } from './format.js';
-import { esc, hasText, isRecord, num, sameId, sameText, searchKey } from './lib/text.js';
+import { dateFmt, listCell, money, numberText, valueText } from './format.js';
+import { digits, shown, t, trPair } from './i18n.js';
+import { esc, hasText, isRecord, latinDigitsOf, num, sameId, sameText, searchKey } from './lib/text.js';
+import { formatBengaliDate } from './lib/bengali-calendar.js';
 import { windowedTable } from './listview.js';
+import { openDialog, closeButton } from './modal.js';
 import { render } from './navigation.js';
 import { persist } from './saving.js';
 import { defs, MONEY_FIELDS, recordLabel, STATUS_BADGES } from './schema.js';
@@ -38,16 +41,17 @@ function statusBadge(v) {
   let cls = 'warn';
   if (STATUS_BADGES.ok.some((w) => hasText(text, w))) cls = 'ok';
   else if (STATUS_BADGES.bad.some((w) => hasText(text, w))) cls = 'bad';
-  return `<span class="badge ${cls}">${esc(text) || '—'}</span>`;
+  return `<span class="badge ${cls}">${esc(shown(text)) || '—'}</span>`;
 }
 
-// What a list cell says: amounts and dates formatted, a missing value as a dash.
+// What a list cell says: amounts, figures and dates formatted, a missing value as a dash.
 function cellText(v, fmt, key) {
   if (fmt === 'money') return money(v);
+  if (fmt === 'number') return numberText(v) || '—';
   const k = String(key || '');
   if (k.toLowerCase().includes('date') || k.includes('তারিখ')) return dateFmt(v);
   const text = v === undefined || v === null ? '' : String(v);
-  return text === '' ? '—' : text;
+  return text === '' ? '—' : shown(text);
 }
 
 function fmtCell(v, fmt, key) {
@@ -67,29 +71,29 @@ export function drawList(name) {
   const rows = recordsOf(def.collection);
   $('#content').innerHTML =
     '<div class="toolbar">' +
-    `<button data-add="${esc(name)}">＋ নতুন ${esc(def.title[0])}</button>` +
-    '<div class="grow"><input id="q" placeholder="নাম, নম্বর, মোবাইল, দাগ, খতিয়ান দিয়ে খুঁজুন..."></div>' +
-    `<span class="count-pill">মোট ${rows.length}</span>` +
-    `<button class="ghost" data-export="${esc(name)}">CSV এক্সপোর্ট</button>` +
+    `<button data-add="${esc(name)}">${esc(newRecordText(def))}</button>` +
+    `<div class="grow"><input id="q" aria-label="${esc(t('খুঁজুন'))}" placeholder="${esc(t('নাম, নম্বর, মোবাইল, দাগ, খতিয়ান দিয়ে খুঁজুন...'))}"></div>` +
+    `<span class="count-pill">${esc(t('মোট {n}', { n: numberText(rows.length) }))}</span>` +
+    `<button class="ghost" data-export="${esc(name)}">${esc(t('CSV এক্সপোর্ট'))}</button>` +
     markupOf('listActions', name) +
     '</div><div id="tableHost"></div>';
   const host = $('#tableHost');
-  const head = def.columns.map((c) => `<th>${esc(c.label)}</th>`).join('') + '<th>অ্যাকশন</th>';
+  const head = def.columns.map((c) => `<th>${esc(t(c.label))}</th>`).join('') + `<th>${esc(t('অ্যাকশন'))}</th>`;
   let table = null;
   // Typing on narrows the last matches: a text that holds the longer query holds the shorter.
   let last = { query: '', shown: rows };
   const draw = () => {
     const query = searchKey($('#q').value.trim());
     const from = query.includes(last.query) ? last.shown : rows;
-    const shown = query ? from.filter((r) => matchesQuery(r, query)) : rows;
-    last = { query, shown };
-    if (!shown.length) {
+    const matching = query ? from.filter((r) => matchesQuery(r, query)) : rows;
+    last = { query, shown: matching };
+    if (!matching.length) {
       table = null;
-      host.innerHTML = '<div class="panel empty">কোনো তথ্য পাওয়া যায়নি</div>';
+      host.innerHTML = `<div class="panel empty">${esc(t('কোনো তথ্য পাওয়া যায়নি'))}</div>`;
       return;
     }
     if (!table) table = windowedTable(host, head, (r) => recordRow(name, def, r));
-    table.setRows(shown);
+    table.setRows(matching);
   };
   $('#q').addEventListener('input', () => run(draw));
   draw();
@@ -101,9 +105,9 @@ function recordRow(name, def, r) {
     .join('');
   const ref = `="${esc(name)}" data-id="${esc(r.id)}"`;
   return `<tr>${cells}<td><div class="actions-cell">` +
-    `<button class="small ghost" data-view${ref}>দেখুন</button>` +
-    `<button class="small" data-edit${ref}>এডিট</button>` +
-    `<button class="small danger" data-delete${ref}>মুছুন</button>` +
+    `<button class="small ghost" data-view${ref}>${esc(t('দেখুন'))}</button>` +
+    `<button class="small" data-edit${ref}>${esc(t('এডিট'))}</button>` +
+    `<button class="small danger" data-delete${ref}>${esc(t('মুছুন'))}</button>` +
     markupOf('rowActions', name, r) +
     '</div></td></tr>';
 }
@@ -118,18 +122,19 @@ function fieldHtml(field, row) {
     const options = field.options || [];
     // A stored value outside the options is offered as it stands, so a save keeps it.
     const listed = value === '' || options.some((o) => sameText(value, o));
-    const shown = (listed ? options : [...options, value])
-      .map((o) => `<option${sameText(value, o) ? ' selected' : ''}>${esc(o)}</option>`)
+    const offered = (listed ? options : [...options, value])
+      .map((o) => `<option value="${esc(o)}"${sameText(value, o) ? ' selected' : ''}>${esc(shown(o))}</option>`)
       .join('');
-    control = `<select name="${name}"${required}><option value="">নির্বাচন করুন</option>${shown}</select>`;
+    control = `<select name="${name}"${required}><option value="">${esc(t('নির্বাচন করুন'))}</option>${offered}</select>`;
   } else if (field.type === 'textarea') {
     control = `<textarea name="${name}"${required}>${esc(value)}</textarea>`;
   } else {
-    const type = field.type || 'text';
-    const step = type === 'number' ? ' step="any"' : '';
-    control = `<input name="${name}" type="${esc(type)}" value="${esc(value)}"${step}${required}>`;
+    // Figures are typed in either digit system, so a number field is a text field that
+    // asks for the number keypad; the save stores its digits as Latin ones.
+    const kind = field.type === 'number' ? 'type="text" inputmode="decimal"' : `type="${esc(field.type || 'text')}"`;
+    control = `<input name="${name}" ${kind} value="${esc(value)}"${required}>`;
   }
-  return `<label class="${field.full ? 'full' : ''}"><span>${esc(field.label)}${field.required ? ' *' : ''}</span>` +
+  return `<label class="${field.full ? 'full' : ''}"><span>${esc(t(field.label))}${field.required ? ' *' : ''}</span>` +
     `${control}</label>`;
 }
 
@@ -137,12 +142,10 @@ function findRecord(name, id) {
   return recordsOf(defs[name].collection).find((r) => sameId(r.id, id));
 }
 
-function openModal(cardClass, html) {
-  const modal = document.createElement('div');
-  modal.className = 'modal';
-  modal.innerHTML = `<div class="${cardClass}">${html}</div>`;
-  document.body.appendChild(modal);
-  return modal;
+// The list's button that adds a record ("＋ New deed"), or the form's heading.
+function newRecordText(def, sign = true) {
+  const text = t('নতুন {kind}', { kind: state.lang === 'en' ? def.title[2] || def.title[1] : def.title[0] });
+  return sign ? '＋ ' + text : text;
 }
 
 // Fields the office never types: the next client code, a task's open amount and a
@@ -161,22 +164,27 @@ export function fillDerived(name, values, clientsBefore = recordsOf('clients').l
 function openForm(name, id) {
   const def = defs[name];
   const existing = id ? findRecord(name, id) : undefined;
+  const numberFields = new Set(def.fields.filter((fd) => fd.type === 'number').map((fd) => fd.name));
   // The record is looked up again by its id on every save: the document may have been
   // reloaded meanwhile (another tab changed it), and the edit must land in the current one.
   let recordId = existing ? existing.id : undefined;
-  const heading = existing ? 'তথ্য সম্পাদনা' : 'নতুন ' + def.title[0];
-  const modal = openModal('modal-card',
-    `<div class="modal-head"><h3>${esc(heading)}</h3><button data-close>✕</button></div>` +
+  const heading = existing ? t('তথ্য সম্পাদনা') : newRecordText(def, false);
+  let form = null;
+  let shownAtOpen = null;
+  const changed = () => Array.from(form.elements).some((el) => el.name && el.value !== shownAtOpen.get(el.name));
+  const modal = openDialog('modal-card',
+    `<div class="modal-head"><h3>${esc(heading)}</h3>${closeButton()}</div>` +
     '<form id="recordForm" class="form-grid">' + def.fields.map((fd) => fieldHtml(fd, existing || {})).join('') +
-    '<div class="full modal-actions"><button type="button" class="ghost" data-close>বাতিল</button>' +
-    '<button type="submit">সংরক্ষণ</button></div></form>');
+    `<div class="full modal-actions"><button type="button" class="ghost" data-close>${esc(t('বাতিল'))}</button>` +
+    `<button type="submit">${esc(t('সংরক্ষণ'))}</button></div></form>`,
+    { mayClose: () => !changed() || confirm(t('পরিবর্তনগুলো সংরক্ষণ না করে বন্ধ করবেন?')) });
   modal.querySelectorAll('[data-close]').forEach((b) => b.addEventListener('click', () => modal.remove()));
   modal.addEventListener('click', (e) => {
     if (e.target === modal) modal.remove();
   });
-  const form = modal.querySelector('form');
+  form = modal.querySelector('form');
   callAll('wireForm', name, form);
-  const shownAtOpen = new Map(Array.from(form.elements, (el) => [el.name, el.value]));
+  shownAtOpen = new Map(Array.from(form.elements, (el) => [el.name, el.value]));
   form.addEventListener('submit', (e) => {
     e.preventDefault();
     run(async () => {
@@ -188,7 +196,8 @@ function openForm(name, id) {
         // elsewhere) stays as it is unless its control was changed.
         const stored = target ? target[el.name] : undefined;
         const keep = stored !== undefined && typeof stored !== 'string' && el.value === shownAtOpen.get(el.name);
-        values[el.name] = keep ? stored : el.value;
+        const typed = numberFields.has(el.name) ? latinDigitsOf(el.value) : el.value;
+        values[el.name] = keep ? stored : typed;
       }
       fillDerived(name, values);
       const now = nowIso();
@@ -205,12 +214,27 @@ function openForm(name, id) {
         recordId = values.id;
       }
       await persist(action, name, recordLabel(values), values.id);
-      modal.remove();
+      // The list is drawn again first, so focus goes back to its new copy of the opener.
       render();
-      toast('তথ্য সংরক্ষণ হয়েছে');
+      modal.remove();
+      toast(t('তথ্য সংরক্ষণ হয়েছে'));
     });
   });
 }
+
+// What the paper of a record carries beyond the view: the office it comes from, the day it
+// was printed (in both calendars) and a line to sign on. Shown only in print.
+function printHead() {
+  const s = (state.db && state.db.settings) || {};
+  const today = new Date();
+  const day = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}-${String(today.getDate()).padStart(2, '0')}`;
+  return `<div class="print-only print-head"><b class="print-office">${esc(s.businessName || '')}</b>` +
+    `<span class="print-address">${esc(s.address || '')}</span>` +
+    `<span class="print-date">${esc(t('প্রিন্টের তারিখ'))}: ${esc(dateFmt(day))} · ${esc(digits(formatBengaliDate(day, state.lang)))}</span></div>`;
+}
+
+const printSignature = () =>
+  `<div class="print-only print-sign"><span></span><small>${esc(t('স্বাক্ষর'))}</small></div>`;
 
 function viewRecord(name, id) {
   const def = defs[name];
@@ -218,16 +242,17 @@ function viewRecord(name, id) {
   if (!r) return;
   const items = def.fields
     .map((fd) => {
-      const value = MONEY_FIELDS.includes(fd.name) ? money(r[fd.name]) : esc(r[fd.name]) || '—';
-      return `<div class="detail-item${fd.full ? ' full' : ''}"><small>${esc(fd.label)}</small><b>${value}</b>` +
+      const value = MONEY_FIELDS.includes(fd.name) ? money(r[fd.name]) : esc(valueText(fd, r[fd.name])) || '—';
+      return `<div class="detail-item${fd.full ? ' full' : ''}"><small>${esc(t(fd.label))}</small><b>${value}</b>` +
         `${markupOf('detailNote', name, fd, r)}</div>`;
     })
     .join('');
-  const modal = openModal('modal-card wide',
-    `<div class="modal-head"><h3>${esc(def.title[0])} — ${esc(recordLabel(r))}</h3><button data-close>✕</button></div>` +
-    `<div class="detail-grid">${items}</div>${markupOf('detailAdditions', name, r)}` +
-    `<div class="modal-actions">${markupOf('viewActions', name, r)}<button class="ghost" data-print>প্রিন্ট</button>` +
-    '<button data-edit-from-view>এডিট</button></div>');
+  const modal = openDialog('modal-card wide',
+    `<div class="modal-head"><h3>${esc(trPair(def.title))} — ${esc(recordLabel(r))}</h3>${closeButton()}</div>` +
+    printHead() +
+    `<div class="detail-grid">${items}</div>${markupOf('detailAdditions', name, r)}${printSignature()}` +
+    `<div class="modal-actions">${markupOf('viewActions', name, r)}<button class="ghost" data-print>${esc(t('প্রিন্ট'))}</button>` +
+    `<button data-edit-from-view>${esc(t('এডিট'))}</button></div>`);
   modal.querySelector('[data-close]').addEventListener('click', () => modal.remove());
   // Paper shows this card alone while it is open (see the print rules).
   modal.classList.add('detail-view');
@@ -242,21 +267,21 @@ function viewRecord(name, id) {
 async function deleteRecord(name, id) {
   const def = defs[name];
   const r = findRecord(name, id);
-  if (!r || !confirm('এই তথ্য স্থায়ীভাবে মুছবেন?')) return;
+  if (!r || !confirm(t('এই তথ্য স্থায়ীভাবে মুছবেন?'))) return;
   state.db[def.collection] = state.db[def.collection].filter((x) => !isRecord(x) || !sameId(x.id, id));
   await persist('মুছুন', name, recordLabel(r), r.id);
   render();
-  toast('তথ্য মুছে ফেলা হয়েছে');
+  toast(t('তথ্য মুছে ফেলা হয়েছে'));
 }
 
 export async function exportModule(name) {
   const def = defs[name];
   await api.exportCsv({
     name: 'Zarto-' + name,
-    columns: def.columns.map((c) => ({ label: c.label, key: c.key })),
+    columns: def.columns.map((c) => ({ label: t(c.label), key: c.key })),
     rows: recordsOf(def.collection),
   });
-  toast('CSV সংরক্ষণ হয়েছে');
+  toast(t('CSV সংরক্ষণ হয়েছে'));
 }
 
 // The list pages' buttons, by their data attribute.

@@ -2,6 +2,7 @@
 // holding edits while the whole document is being replaced.
 import { documentBlob, recordIdChanged } from './docjson.js';
 import { $ } from './dom.js';
+import { t } from './i18n.js';
 import { getSession } from './session.js';
 import { api, nowIso, state, uid } from './state.js';
 
@@ -61,7 +62,7 @@ export async function savesSettled() {
 // Saves the document after a change. `id` names the record that changed, whose cached
 // JSON is made again; a change in place to any other record must call recordChanged first.
 export async function persist(action, module, label, id) {
-  if (editsHeld) throw new Error('পুরো ডেটা প্রতিস্থাপন চলছে; শেষ হলে আবার চেষ্টা করুন');
+  if (editsHeld) throw new Error(t('পুরো ডেটা প্রতিস্থাপন চলছে; শেষ হলে আবার চেষ্টা করুন'));
   if (action) addAudit(action, module, label, id);
   recordIdChanged(state.db, id);
   await saveDocument();

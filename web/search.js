@@ -1,6 +1,8 @@
 // The global search over the records of every kind.
 import { searchText } from './docjson.js';
+import { t, trPair } from './i18n.js';
 import { esc, searchKey } from './lib/text.js';
+import { closeButton, openDialog } from './modal.js';
 import { kinds, recordLabel } from './schema.js';
 import { recordsOf } from './state.js';
 
@@ -9,22 +11,19 @@ const MAX_HITS = 50; // the search stops looking once it has this many
 const SEARCHED = [...kinds.filter((k) => k.fields), ...kinds.filter((k) => !k.fields)];
 
 export function globalSearch() {
-  const modal = document.createElement('div');
-  modal.className = 'modal';
-  modal.innerHTML =
-    '<div class="modal-card wide"><div class="modal-head"><h3>সব তথ্য খুঁজুন</h3><button data-close>✕</button></div>' +
-    '<input id="gq" autofocus placeholder="নাম, মোবাইল, এনআইডি, দাগ, খতিয়ান, দলিল নম্বর...">' +
-    '<div id="gresults" class="search-results" style="margin-top:12px"></div></div>';
-  document.body.appendChild(modal);
+  const modal = openDialog('modal-card wide',
+    `<div class="modal-head"><h3>${esc(t('সব তথ্য খুঁজুন'))}</h3>${closeButton()}</div>` +
+    `<input id="gq" autofocus aria-label="${esc(t('খুঁজুন'))}" placeholder="${esc(t('নাম, মোবাইল, এনআইডি, দাগ, খতিয়ান, দলিল নম্বর...'))}">` +
+    '<div id="gresults" class="search-results" style="margin-top:12px" aria-live="polite"></div>');
   const box = modal.querySelector('#gq');
   const results = modal.querySelector('#gresults');
   const draw = () => {
     const q = searchKey(box.value.trim());
     if (!q) {
-      results.innerHTML = '<div class="empty">খোঁজার শব্দ লিখুন</div>';
+      results.innerHTML = `<div class="empty">${esc(t('খোঁজার শব্দ লিখুন'))}</div>`;
       return;
     }
-    const sources = SEARCHED.map((kind) => ({ title: kind.title[0], rows: recordsOf(kind.collection) }));
+    const sources = SEARCHED.map((kind) => ({ title: trPair(kind.title), rows: recordsOf(kind.collection) }));
     const hits = [];
     search: for (const source of sources) {
       for (const r of source.rows) {
@@ -34,12 +33,12 @@ export function globalSearch() {
       }
     }
     if (!hits.length) {
-      results.innerHTML = '<div class="empty">কিছু পাওয়া যায়নি</div>';
+      results.innerHTML = `<div class="empty">${esc(t('কিছু পাওয়া যায়নি'))}</div>`;
       return;
     }
     results.innerHTML = hits
       .map(({ title, r }) => {
-        const name = recordLabel(r) || (r && r.title) || (r && r.fileName) || 'রেকর্ড';
+        const name = recordLabel(r) || (r && r.title) || (r && r.fileName) || t('রেকর্ড');
         const values = Object.values(r || {}).filter((v) => typeof v === 'string').slice(0, 5).join(' · ');
         return `<div class="search-result"><b>${esc(title)}: ${esc(name)}</b><div class="muted">${esc(values)}</div></div>`;
       })
@@ -48,5 +47,4 @@ export function globalSearch() {
   box.addEventListener('input', draw);
   modal.querySelector('[data-close]').addEventListener('click', () => modal.remove());
   draw();
-  setTimeout(() => box.focus(), 50);
 }

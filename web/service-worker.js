@@ -5,7 +5,7 @@ const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmani
   // The client's modules: app.js and everything it imports.
   'app.js', 'state.js', 'i18n.js', 'format.js', 'feedback.js', 'session.js', 'dom.js', 'saving.js', 'busy.js',
   'navigation.js', 'header.js', 'docjson.js', 'schema.js', 'records.js', 'listview.js', 'figures.js', 'search.js',
-  'signin.js', 'docread.js', 'docread-worker.js',
+  'signin.js', 'docread.js', 'docread-worker.js', 'texts-en.js', 'modal.js', 'cards.js',
   'pages/dashboard.js', 'pages/documents.js', 'pages/calculator.js', 'pages/reports.js', 'pages/settings.js',
   'pages/ledger.js',
   // The office tools and the plain helpers they build on.

@@ -1,6 +1,7 @@
 // Signing in: the local account kept in this browser, registering it, and the session.
 import { $ } from './dom.js';
 import { applyTheme, fillToday } from './header.js';
+import { t } from './i18n.js';
 import { render } from './navigation.js';
 import { ACCOUNT_KEY, getAccount, SESSION_KEY } from './session.js';
 import { documentLoaded, loadFailure, uid } from './state.js';
@@ -30,10 +31,10 @@ export async function registerLocal() {
   msg.textContent = '';
   msg.style.color = '';
   let problem = '';
-  if (!name) problem = 'নাম লিখুন';
-  else if (!mobileOK(mobile)) problem = 'সঠিক ১১ সংখ্যার মোবাইল নম্বর দিন';
-  else if (password.length < 4) problem = 'পাসওয়ার্ড কমপক্ষে ৪ অক্ষরের দিন';
-  else if (confirmation !== password) problem = 'দুই পাসওয়ার্ড মিলছে না';
+  if (!name) problem = t('নাম লিখুন');
+  else if (!mobileOK(mobile)) problem = t('সঠিক ১১ সংখ্যার মোবাইল নম্বর দিন');
+  else if (password.length < 4) problem = t('পাসওয়ার্ড কমপক্ষে ৪ অক্ষরের দিন');
+  else if (confirmation !== password) problem = t('দুই পাসওয়ার্ড মিলছে না');
   if (problem) {
     msg.textContent = problem;
     return;
@@ -41,7 +42,7 @@ export async function registerLocal() {
   const salt = uid();
   const hash = await digest(salt + password);
   localStorage.setItem(ACCOUNT_KEY, JSON.stringify({ name, mobile, salt, hash }));
-  msg.textContent = 'লোকাল রেজিস্ট্রেশন সম্পন্ন। এখন লগইন করুন।';
+  msg.textContent = t('লোকাল রেজিস্ট্রেশন সম্পন্ন। এখন লগইন করুন।');
   msg.style.color = 'var(--brand)';
   $('#loginMobile').value = mobile;
   setTimeout(() => $('#loginTab').click(), 500);
@@ -56,11 +57,11 @@ export async function login() {
   const password = $('#loginPassword').value;
   const account = getAccount();
   if (!account) {
-    msg.textContent = 'প্রথমে রেজিস্টার করুন';
+    msg.textContent = t('প্রথমে রেজিস্টার করুন');
     return;
   }
   if (mobile !== String(account.mobile) || (await digest(account.salt + password)) !== account.hash) {
-    msg.textContent = 'মোবাইল বা পাসওয়ার্ড সঠিক নয়';
+    msg.textContent = t('মোবাইল বা পাসওয়ার্ড সঠিক নয়');
     return;
   }
   // Signing in right after the window opened may come before the document is in.
@@ -76,6 +77,7 @@ export function enterApp(name) {
   fillToday();
   applyTheme();
   render();
+  $('#pageTitle').focus();
 }
 
 export function logout() {

@@ -15,6 +15,8 @@ import {
 import { csvLines, fieldLabels } from './schema.mjs';
 
 const today = () => new Date().toISOString().slice(0, 10);
+// Counts and dates as Bengali mode writes them.
+const bnDigits = (n) => String(n).replace(/[0-9]/g, (d) => '০১২৩৪৫৬৭৮৯'[d]);
 
 // One new record per module: what the form gets, what the stored record must then
 // hold (derived fields included), and an edit of one field.
@@ -270,7 +272,7 @@ describe('desktop mode', () => {
       await enterApp(page);
       await goTo(page, key);
       const before = readDataFile(host)[m.collection].length;
-      assert.equal(await page.textContent('#content .count-pill'), `মোট ${before}`);
+      assert.equal(await page.textContent('#content .count-pill'), `মোট ${bnDigits(before)}`);
 
       await page.click(`#content [data-add="${key}"]`);
       assert.equal(await page.textContent('.modal h3'), 'নতুন ' + m.title);
@@ -290,7 +292,7 @@ describe('desktop mode', () => {
         [data.audit[0].action, data.audit[0].module, data.audit[0].recordId, data.audit[0].user],
         ['নতুন', key, added.id, 'অফিস <i>ম্যানেজার</i>'],
       );
-      assert.equal(await page.textContent('#content .count-pill'), `মোট ${before + 1}`);
+      assert.equal(await page.textContent('#content .count-pill'), `মোট ${bnDigits(before + 1)}`);
 
       // Search: blanks and capitals do not matter, field names match, a miss says so.
       await page.fill('#q', `  ${added.id.toUpperCase()}  `);
@@ -300,7 +302,7 @@ describe('desktop mode', () => {
       assert.equal(await rowCount(page), before + 1);
       await page.fill('#q', 'zzz-nothing-like-this');
       assert.equal(await page.textContent('#tableHost'), 'কোনো তথ্য পাওয়া যায়নি');
-      assert.equal(await page.textContent('#content .count-pill'), `মোট ${before + 1}`);
+      assert.equal(await page.textContent('#content .count-pill'), `মোট ${bnDigits(before + 1)}`);
       await page.fill('#q', '');
 
       await page.click(`#tableHost [data-view="${key}"][data-id="${added.id}"]`);
@@ -590,7 +592,7 @@ describe('browser mode (?web=1)', () => {
 
     await registerAndSignIn(page);
     await goTo(page, 'tasks');
-    assert.equal(await page.textContent('#content .count-pill'), 'মোট 3');
+    assert.equal(await page.textContent('#content .count-pill'), 'মোট ৩');
     await page.click('#content [data-add="tasks"]');
     await fillForm(page, { title: 'ব্রাউজার কাজ', client: 'ক', fee: '12000', paid: '7000' });
     await submitForm(page);

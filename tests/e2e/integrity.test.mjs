@@ -14,15 +14,15 @@ before(async () => ({ browser, host } = await startBrowserAndHost()));
 after(() => stopBrowserAndHost(browser, host));
 
 // A document with one client and every other collection empty (the host puts the demo
-// data in place of a document without records), English number formats ("৳ 7,000"), and
-// `parts` in place of some collections.
+// data in place of a document without records), in Bengali with the office's Latin
+// digits ("৳ 7,000"), and `parts` in place of some collections.
 function makeDoc(parts = {}) {
   const empty = ['lands', 'records', 'deeds', 'mutations', 'taxes', 'tasks', 'documents', 'incomeExpense', 'audit'];
   return {
     schemaVersion: 5,
     clients: [{ id: 'c0', name: 'গ্রাহক' }],
     ...Object.fromEntries(empty.map((k) => [k, []])),
-    settings: { language: 'en', deedFeePercent: '1.5', taxPercent: '2', serviceFee: '5000' },
+    settings: { language: 'bn', latinDigits: 'on', deedFeePercent: '1.5', taxPercent: '2', serviceFee: '5000' },
     ...parts,
   };
 }
@@ -204,7 +204,7 @@ describe('no edit is lost', () => {
       assert.equal(saves.mostOpen, 1);
       const stored = await storedDocument(host, 'desktop', page);
       assert.equal(stored.settings.businessName, 'অফিস 5');
-      assert.equal(stored.settings.language, 'bn');
+      assert.equal(stored.settings.language, 'en');
       assert.deepEqual(stored.audit.map((a) => a.action), ['সেটিংস', 'সেটিংস', 'ভাষা', 'সেটিংস', 'সেটিংস']);
       assert.deepEqual(await badToasts(page), []);
     } finally {

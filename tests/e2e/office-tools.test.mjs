@@ -136,7 +136,7 @@ describe('due panel', () => {
       // Each date carries its Bengali calendar date.
       assert.match(await p.textContent('.due-panel .due-item:nth-child(3) .due-date'), /\d+ [A-Z][a-z]+ \d{4}$/);
       await p.click('.due-panel .due-item:nth-child(2) .link-btn');
-      assert.equal(await p.textContent('.modal h3'), 'নামজারি — M-late');
+      assert.equal(await p.textContent('.modal h3'), 'Mutation — M-late');
       await p.click('.modal [data-close]');
       await p.click('.due-panel .due-taxes');
       assert.equal(await p.textContent('#pageTitle'), 'Land Tax');
@@ -206,7 +206,7 @@ describe('receipts, amounts in words and Bengali dates', () => {
       assert.equal(await page.textContent('.receipt-office h2'), seed.settings.businessName);
       const date = await page.textContent('.receipt-date');
       assert.ok(date.includes('৩ আশ্বিন ১৪৩৩'), date);
-      assert.ok(date.includes('১৮/৯/২০২৬'), date);
+      assert.ok(date.includes('১৮/০৯/২০২৬'), date);
       let data = readDataFile(host);
       assert.equal(data.incomeExpense.find((r) => r.id === 'demo-account-1').receiptNo, 'R-0001');
       assert.equal(data.settings.receiptNext, '2');
@@ -216,7 +216,7 @@ describe('receipts, amounts in words and Bengali dates', () => {
       assert.ok(!(await page.isVisible('#app')));
       assert.ok(!(await page.isVisible('.receipt-card .modal-actions')));
       const printed = await page.innerText('.receipt');
-      for (const part of ['সাত হাজার টাকা মাত্র', '৩ আশ্বিন ১৪৩৩', '১৮/৯/২০২৬', 'মোঃ রফিকুল ইসলাম', 'দলিল লেখার ফি',
+      for (const part of ['সাত হাজার টাকা মাত্র', '৩ আশ্বিন ১৪৩৩', '১৮/০৯/২০২৬', 'মোঃ রফিকুল ইসলাম', 'দলিল লেখার ফি',
         seed.settings.address, seed.settings.mobile]) {
         assert.ok(printed.includes(part), `${part} in ${printed}`);
       }

@@ -20,8 +20,8 @@ let host;
 before(async () => ({ browser, host } = await startBrowserAndHost()));
 after(() => stopBrowserAndHost(browser, host));
 
-// A database document with empty collections and English number formats, so that the
-// amounts read as "৳ 7,000"; `parts` replaces collections and settings.
+// A database document with empty collections, in Bengali with the office's Latin digits, so
+// that the amounts read as "৳ 7,000"; `parts` replaces collections and settings.
 function makeDoc(parts = {}) {
   const doc = {
     schemaVersion: 5,
@@ -37,7 +37,7 @@ function makeDoc(parts = {}) {
     audit: [],
     ...parts,
   };
-  doc.settings = { language: 'en', deedFeePercent: '1.5', taxPercent: '2', serviceFee: '5000', ...parts.settings };
+  doc.settings = { language: 'bn', latinDigits: 'on', deedFeePercent: '1.5', taxPercent: '2', serviceFee: '5000', ...parts.settings };
   return doc;
 }
 
@@ -220,14 +220,14 @@ describe('dashboard', () => {
     try {
       await page.click('[data-quick="clients"]');
       await page.waitForSelector('.modal form, .modal .modal-card');
-      assert.equal(await page.textContent('#pageTitle'), 'Clients');
+      assert.equal(await page.textContent('#pageTitle'), 'গ্রাহক');
       await page.click('.modal [data-close]');
       await goTo(page, 'dashboard');
       await page.click('[data-quick="reports"]');
       await page.waitForSelector('#content .timeline, #content .empty');
       // A page timer set now runs after the one the quick action set before it.
       await page.evaluate(() => new Promise((r) => setTimeout(r, 20)));
-      assert.equal(await page.textContent('#pageTitle'), 'Reports');
+      assert.equal(await page.textContent('#pageTitle'), 'রিপোর্ট');
       assert.equal(await page.$$eval('.modal', (m) => m.length), 0);
     } finally {
       await context.close();
@@ -306,7 +306,7 @@ describe('reports', () => {
       assert.deepEqual(await texts(page, '.report-list .report-row b'), ['2', '1', '4']);
       const items = await texts(page, '.timeline-item b');
       assert.equal(items.length, 20);
-      assert.equal(items[0], 'নতুন · clients');
+      assert.equal(items[0], 'নতুন · গ্রাহক');
       assert.equal(items[19], 'নতুন · রেকর্ড 19');
     } finally {
       await context.close();
@@ -456,7 +456,7 @@ describe('settings', () => {
       const stored = await storedDoc('desktop', page);
       assert.equal(stored.settings.businessName, 'নতুন <অফিস> & "কো"');
       assert.equal(stored.settings.serviceFee, '');
-      assert.equal(stored.settings.language, 'en');
+      assert.equal(stored.settings.language, 'bn');
       assert.deepEqual([stored.audit[0].action, stored.audit[0].label], ['সেটিংস', 'অফিস সেটিংস']);
       await goTo(page, 'calculator');
       assert.equal(await page.inputValue('#calcService'), '0');
@@ -507,7 +507,7 @@ describe('settings', () => {
     });
 
     test(`demo reset replaces the data and keeps the language in use (${mode} mode)`, async () => {
-      const doc = makeDoc({ clients: [{ id: 'mine', name: 'আমার গ্রাহক' }], settings: { businessName: 'Mine' } });
+      const doc = makeDoc({ clients: [{ id: 'mine', name: 'আমার গ্রাহক' }], settings: { businessName: 'Mine', language: 'en' } });
       const { context, page } = await openApp(mode, doc);
       try {
         await goTo(page, 'settings');
@@ -517,7 +517,7 @@ describe('settings', () => {
 
         page.answers = [true];
         await page.click('[data-reset-demo]');
-        await waitToast(page, 'ডেমো ডেটা পুনরায় বসানো হয়েছে');
+        await waitToast(page, 'Demo data put back');
         assert.equal(await page.textContent('#pageTitle'), 'Settings');
         assert.notEqual(await page.inputValue('#biz'), 'Mine');
         const stored = await storedDoc(mode, page);

@@ -123,7 +123,8 @@ describe('saving', () => {
         ['edit after the demo data was put back', async () => {
           await goTo(page, 'settings');
           await page.click('[data-reset-demo]');
-          await page.waitForSelector('#toast .toast-item:has-text("ডেমো ডেটা পুনরায় বসানো হয়েছে")');
+          // The language was switched to English the step before.
+          await page.waitForSelector('#toast .toast-item:has-text("Demo data put back")');
           await goTo(page, 'tasks');
           await page.click('#tableHost [data-edit="tasks"][data-id="demo-task-1"]');
           await submitForm(page, { paid: '9000' });
@@ -242,7 +243,9 @@ describe('a list of 10,000 records', () => {
     const { context, page } = await openApp(host);
     try {
       await goTo(page, 'clients');
-      assert.equal(await page.textContent('#content .count-pill'), `মোট ${COUNT}`);
+      // Bengali mode counts in Bengali digits.
+      const count = String(COUNT).replace(/[0-9]/g, (d) => '০১২৩৪৫৬৭৮৯'[d]);
+      assert.equal(await page.textContent('#content .count-pill'), `মোট ${count}`);
       const drawn = await ids(page);
       assert.equal(drawn[0], clients[0].id);
       assert.ok(drawn.length < 200, `${drawn.length} rows drawn`);

@@ -7,6 +7,7 @@ export const OPTION_KEYS = {
   kathaSqft: 'kathaSqft', // size of one কাঠা in square feet
   bengaliDate: 'bengaliDate', // "off" hides the Bengali calendar date beside dates
   receiptNext: 'receiptNext', // the next number of the running receipt series
+  latinDigits: 'latinDigits', // "on" writes Latin digits in Bengali mode too
 };
 
 const settingsOf = (settings) => (settings && typeof settings === 'object' ? settings : {});
@@ -14,6 +15,10 @@ const settingsOf = (settings) => (settings && typeof settings === 'object' ? set
 export function kathaSqft(settings) {
   const n = Number(settingsOf(settings).kathaSqft);
   return Number.isFinite(n) && n > 0 ? n : DEFAULT_KATHA_SQFT;
+}
+
+export function usesLatinDigits(settings) {
+  return settingsOf(settings).latinDigits === 'on';
 }
 
 export function showsBengaliDate(settings) {

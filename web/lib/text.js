@@ -10,10 +10,14 @@ export function esc(v) {
 
 // Stored amounts are texts or numbers; anything else (an object, a list, a flag restored
 // from elsewhere) counts as 0 rather than as what Number() would make of it.
+// A text with its Bengali digits written as Latin ones: what typed figures are read and
+// stored as, whichever digits the keyboard gave.
+export const latinDigitsOf = (text) => String(text).replace(/[০-৯]/g, (d) => String(d.charCodeAt(0) - 0x09e6));
+
 export function num(v) {
   if (typeof v === 'number') return Number.isFinite(v) ? v : 0;
   if (typeof v !== 'string' || v === '') return 0;
-  const n = Number(v);
+  const n = Number(latinDigitsOf(v));
   return Number.isFinite(n) ? n : 0;
 }
 

@@ -2,18 +2,19 @@
 // page share one at a time) and the JSON export (the settings and report pages).
 import { runBusy } from '../busy.js';
 import { toast } from '../feedback.js';
+import { t } from '../i18n.js';
 import { api, state } from '../state.js';
 
 export function backup() {
-  return runBusy('backup', 'ব্যাকআপ হচ্ছে…', async () => {
+  return runBusy('backup', t('ব্যাকআপ হচ্ছে…'), async () => {
     const reply = await api.backup();
-    toast('ব্যাকআপ তৈরি হয়েছে: ' + reply.path);
+    toast(t('ব্যাকআপ তৈরি হয়েছে: {path}', { path: reply.path }));
   });
 }
 
 export async function exportJsonData() {
   await api.exportJson(state.db);
-  toast('JSON এক্সপোর্ট হয়েছে');
+  toast(t('JSON এক্সপোর্ট হয়েছে'));
 }
 
 export const actions = {

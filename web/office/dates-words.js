@@ -1,6 +1,7 @@
 // What the office tools share: dates with the Bengali calendar beside them, and amounts
 // in words that never break a view.
 import { dateFmt } from '../format.js';
+import { digits } from '../i18n.js';
 import { amountInWords } from '../lib/amount-words.js';
 import { formatBengaliDate } from '../lib/bengali-calendar.js';
 import { showsBengaliDate } from '../lib/office-settings.js';
@@ -11,7 +12,7 @@ import { state } from '../state.js';
 // turned the calendar off (`always` shows it anyway: a receipt carries both dates).
 export function bengaliDateOf(value, always = false) {
   if (!value || (!always && !showsBengaliDate(state.db.settings))) return '';
-  return formatBengaliDate(String(value), state.lang);
+  return digits(formatBengaliDate(String(value), state.lang));
 }
 
 // Markup of a date as the lists write it, with the Bengali date beside it.

@@ -1,6 +1,7 @@
 // The dashboard's "আসন্ন ও বকেয়া" panel: mutation hearings and open tasks of the next two
 // weeks and all those already past, soonest first, and how many land taxes are unpaid.
 import { isActiveTask } from '../figures.js';
+import { numberText } from '../format.js';
 import { tr } from '../i18n.js';
 import { esc, num, sameText } from '../lib/text.js';
 import { goTo } from '../navigation.js';
@@ -43,9 +44,9 @@ function dueItems(today) {
 
 function whenText(days) {
   if (days === 0) return tr('আজ', 'Today');
-  if (days > 0) return tr(`${days} দিন বাকি`, days === 1 ? '1 day left' : `${days} days left`);
+  if (days > 0) return tr(`${numberText(days)} দিন বাকি`, days === 1 ? '1 day left' : `${days} days left`);
   const late = -days;
-  return tr(`${late} দিন পেরিয়েছে`, late === 1 ? '1 day late' : `${late} days late`);
+  return tr(`${numberText(late)} দিন পেরিয়েছে`, late === 1 ? '1 day late' : `${late} days late`);
 }
 
 export function duePanel() {
@@ -64,9 +65,9 @@ export function duePanel() {
     .join('');
   const taxes = unpaidTaxes ?
     `<button class="link-btn due-taxes" data-due-taxes>${esc(tr('বকেয়া খাজনা', 'Land taxes due'))}: ` +
-    `<b>${unpaidTaxes}</b></button>` : '';
+    `<b>${numberText(unpaidTaxes)}</b></button>` : '';
   const more = older ?
-    `<p class="muted due-older">${esc(tr(`আরও ${older}টি পুরোনো বকেয়া এখানে দেখানো হয়নি`, `${older} older overdue not shown here`))}</p>` : '';
+    `<p class="muted due-older">${esc(tr(`আরও ${numberText(older)}টি পুরোনো বকেয়া এখানে দেখানো হয়নি`, `${older} older overdue not shown here`))}</p>` : '';
   const body = items.length || unpaidTaxes ? `${more}<ul class="due-list">${rows}</ul>${taxes}` :
     `<div class="empty">${esc(tr('আসন্ন বা বকেয়া কিছু নেই', 'Nothing is due'))}</div>`;
   return '<div class="panel due-panel"><div class="performance-head"><div>' +

@@ -2,9 +2,10 @@
 // reprint carries the same number; an entry without one takes the next number of the
 // office's running series, which is saved with it before anything is printed.
 import { money } from '../format.js';
-import { tr } from '../i18n.js';
+import { shown, tr } from '../i18n.js';
 import { nextReceiptNumber, OPTION_KEYS } from '../lib/office-settings.js';
 import { esc, sameId, sameText } from '../lib/text.js';
+import { closeButton, openDialog } from '../modal.js';
 import { persist } from '../saving.js';
 import { INCOME } from '../schema.js';
 import { recordsOf, state } from '../state.js';
@@ -47,7 +48,7 @@ function receiptHtml(entry) {
     `<span>${esc(tr('তারিখ', 'Date'))}: <b class="receipt-date">${dateHtml(entry.date, true) || '—'}</b></span></div>` +
     line(tr('যাঁর কাছ থেকে', 'Received from'), esc(entry.party) || '—') +
     line(tr('বাবদ', 'Purpose'), esc(purpose) || '—') +
-    line(tr('পেমেন্ট মাধ্যম', 'Paid by'), esc(entry.method) || '—') +
+    line(tr('পেমেন্ট মাধ্যম', 'Paid by'), esc(shown(entry.method)) || '—') +
     line(tr('টাকার পরিমাণ', 'Amount'), `<span class="receipt-amount">${esc(money(entry.amount))}</span>`) +
     line(tr('কথায়', 'In words'), `<span class="receipt-words">${esc(wordsOf(entry.amount))}</span>`) +
     '<div class="receipt-sign"><div><span></span>' +
@@ -61,14 +62,11 @@ export async function openReceipt(id) {
   if (!sameText(entry.type, INCOME)) throw new Error(tr('শুধু আয়ের রসিদ হয়', 'Receipts are for income only'));
   if (!wordsOf(entry.amount)) throw new Error(tr('পরিমাণ সঠিক নয়', 'The amount is not valid'));
   await numberEntry(entry);
-  const modal = document.createElement('div');
-  modal.className = 'modal';
-  modal.innerHTML = '<div class="modal-card receipt-card">' +
-    `<div class="modal-head"><h3>${esc(tr('রসিদ', 'Receipt'))} ${esc(entry.receiptNo)}</h3><button data-close>✕</button></div>` +
+  const modal = openDialog('modal-card receipt-card',
+    `<div class="modal-head"><h3>${esc(tr('রসিদ', 'Receipt'))} ${esc(entry.receiptNo)}</h3>${closeButton()}</div>` +
     receiptHtml(entry) +
     `<div class="modal-actions"><button class="ghost" data-close>${esc(tr('বন্ধ', 'Close'))}</button>` +
-    `<button data-print-receipt>${esc(tr('প্রিন্ট', 'Print'))}</button></div></div>`;
-  document.body.appendChild(modal);
+    `<button data-print-receipt>${esc(tr('প্রিন্ট', 'Print'))}</button></div>`);
   modal.querySelectorAll('[data-close]').forEach((b) => b.addEventListener('click', () => modal.remove()));
   modal.querySelector('[data-print-receipt]').addEventListener('click', () => window.print());
 }

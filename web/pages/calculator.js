@@ -2,6 +2,7 @@
 import { $, $$ } from '../dom.js';
 import { toast } from '../feedback.js';
 import { money } from '../format.js';
+import { t } from '../i18n.js';
 import { esc, num } from '../lib/text.js';
 import { landConverterPanel, wireLandConverter } from '../office/land-converter.js';
 import { state } from '../state.js';
@@ -32,7 +33,7 @@ function deedCosts(value, stampRate, regRate, taxRate, other, service) {
 
 function compute() {
   const c = deedCosts(...CALC_INPUTS.map(([, id]) => num($('#' + id).value)));
-  const row = (label, v) => `<div class="report-row"><span>${label}</span><b>${money(v)}</b></div>`;
+  const row = (label, v) => `<div class="report-row"><span>${esc(t(label))}</span><b>${money(v)}</b></div>`;
   $('#calcResult').innerHTML =
     '<div class="report-list">' +
     row('স্ট্যাম্প', c.stamp) +
@@ -40,7 +41,7 @@ function compute() {
     row('কর/ভ্যাট', c.tax) +
     row('অন্যান্য', c.other) +
     row('সেবা ফি', c.service) +
-    `<div class="report-row"><span>মোট আনুমানিক খরচ</span><span class="calc-total">${money(c.total)}</span></div>` +
+    `<div class="report-row"><span>${esc(t('মোট আনুমানিক খরচ'))}</span><span class="calc-total">${money(c.total)}</span></div>` +
     '</div>';
 }
 
@@ -50,25 +51,25 @@ function fillCalcDemo(values) {
     $('#' + id).value = parts[i];
   });
   compute();
-  toast('ডেমো হিসাব বসানো হয়েছে');
+  toast(t('ডেমো হিসাব বসানো হয়েছে'));
 }
 
 function calculator() {
   const s = state.db.settings || {};
   const inputs = CALC_INPUTS.map(
     ([label, id, key]) =>
-      `<label><span>${label}</span><input id="${id}" type="number" step="any" value="${esc((key && s[key]) || 0)}"></label>`
+      `<label><span>${esc(t(label))}</span><input id="${id}" inputmode="decimal" value="${esc((key && s[key]) || 0)}"></label>`
   ).join('');
-  const demos = CALC_DEMOS.map(([text, values]) => `<button data-calc-demo="${values}">${text}</button>`).join('');
+  const demos = CALC_DEMOS.map(([text, values]) => `<button data-calc-demo="${values}">${esc(t(text))}</button>`).join('');
   $('#content').innerHTML =
-    '<div class="panel" style="margin-bottom:14px"><div class="performance-head"><div><h3>৩টি ডেমো হিসাব</h3>' +
-    '<span class="muted">এক ক্লিকে নমুনা মূল্য বসিয়ে ফল দেখুন</span></div></div>' +
+    `<div class="panel" style="margin-bottom:14px"><div class="performance-head"><div><h3>${esc(t('৩টি ডেমো হিসাব'))}</h3>` +
+    `<span class="muted">${esc(t('এক ক্লিকে নমুনা মূল্য বসিয়ে ফল দেখুন'))}</span></div></div>` +
     `<div class="quick-grid">${demos}</div></div>` +
-    '<div class="calc-grid"><div class="panel"><h3>দলিল/রেজিস্ট্রি খরচ হিসাব</h3>' +
+    `<div class="calc-grid"><div class="panel"><h3>${esc(t('দলিল/রেজিস্ট্রি খরচ হিসাব'))}</h3>` +
     `<div class="form-grid">${inputs}</div></div>` +
-    '<div class="panel"><h3>হিসাব</h3><div id="calcResult"></div>' +
-    '<p class="muted">হারগুলো অঞ্চল, দলিলের ধরন ও সরকারি বিধি অনুযায়ী পরিবর্তিত হতে পারে। এখানে আপনি নিজে হার বসিয়ে হিসাব করবেন।</p>' +
-    '<button data-print-calc>প্রিন্ট</button></div></div>' +
+    `<div class="panel"><h3>${esc(t('হিসাব'))}</h3><div id="calcResult" aria-live="polite"></div>` +
+    `<p class="muted">${esc(t('হারগুলো অঞ্চল, দলিলের ধরন ও সরকারি বিধি অনুযায়ী পরিবর্তিত হতে পারে। এখানে আপনি নিজে হার বসিয়ে হিসাব করবেন।'))}</p>` +
+    `<button data-print-calc>${esc(t('প্রিন্ট'))}</button></div></div>` +
     landConverterPanel();
   for (const [, id] of CALC_INPUTS) $('#' + id).addEventListener('input', compute);
   for (const b of $$('#content [data-calc-demo]')) b.addEventListener('click', () => fillCalcDemo(b.dataset.calcDemo));

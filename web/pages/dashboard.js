@@ -1,9 +1,10 @@
 // The dashboard: the office's figures, the income of the last seven days, quick actions
 // and the latest activity.
 import { $, $$ } from '../dom.js';
-import { card, isActiveTask, orDash, quick } from '../figures.js';
+import { card, orDash, quick } from '../cards.js';
+import { isActiveTask } from '../figures.js';
 import { dateFmt, money } from '../format.js';
-import { dateLocale } from '../i18n.js';
+import { dateLocale, shown, t } from '../i18n.js';
 import { esc, num, sameText } from '../lib/text.js';
 import { goTo } from '../navigation.js';
 import { duePanel } from '../office/due.js';
@@ -60,27 +61,27 @@ function activityItems() {
   for (const r of recordsOf('incomeExpense').slice(0, 12)) {
     items.push({
       date: dateText(r.date),
-      kind: r.type || 'হিসাব',
+      kind: r.type || t('হিসাব'),
       ref: r.reference || r.head || '',
       party: r.party,
       amount: num(r.amount),
       status: r.type,
     });
   }
-  for (const t of recordsOf('tasks').slice(0, 10)) {
+  for (const task of recordsOf('tasks').slice(0, 10)) {
     items.push({
-      date: dateText(t.updatedAt || t.createdAt).slice(0, 10),
-      kind: 'কাজ/কেস',
-      ref: t.title,
-      party: t.client,
-      amount: num(t.paid),
-      status: t.status,
+      date: dateText(task.updatedAt || task.createdAt).slice(0, 10),
+      kind: t('কাজ/কেস'),
+      ref: task.title,
+      party: task.client,
+      amount: num(task.paid),
+      status: task.status,
     });
   }
   for (const d of recordsOf('deeds').slice(0, 10)) {
     items.push({
       date: dateText(d.deedDate),
-      kind: 'দলিল',
+      kind: t('দলিল'),
       ref: d.deedNo,
       party: d.buyer || d.seller,
       amount: num(d.serviceFee),
@@ -97,18 +98,18 @@ function activityItems() {
 
 function activityTable() {
   const items = activityItems();
-  if (!items.length) return '<div class="empty">এখনও কোনো কার্যক্রম নেই</div>';
+  if (!items.length) return `<div class="empty">${esc(t('এখনও কোনো কার্যক্রম নেই'))}</div>`;
   const rows = items
     .map(
       (it) =>
-        `<tr><td>${esc(dateFmt(it.date))}</td><td><span class="activity-type">${esc(it.kind)}</span></td>` +
+        `<tr><td>${esc(dateFmt(it.date))}</td><td><span class="activity-type">${esc(shown(it.kind))}</span></td>` +
         `<td>${orDash(it.ref)}</td><td>${orDash(it.party)}</td><td>${orDash(it.status)}</td>` +
         `<td>${it.amount === 0 ? '—' : money(it.amount)}</td></tr>`
     )
     .join('');
   return (
     '<div class="table-wrap dashboard-table"><table class="recent-table"><thead><tr>' +
-    '<th>তারিখ</th><th>ধরন</th><th>রেফারেন্স</th><th>পক্ষ/গ্রাহক</th><th>অবস্থা</th><th>পরিমাণ</th>' +
+    ['তারিখ', 'ধরন', 'রেফারেন্স', 'পক্ষ/গ্রাহক', 'অবস্থা', 'পরিমাণ'].map((h) => `<th>${esc(t(h))}</th>`).join('') +
     `</tr></thead><tbody>${rows}</tbody></table></div>`
   );
 }
@@ -124,7 +125,7 @@ function dash() {
     )
     .join('');
   $('#content').innerHTML =
-    '<div class="dashboard-heading"><div><h2>অফিসের সারসংক্ষেপ</h2><p class="muted">জমি, দলিল, কাজ ও হিসাব এক নজরে</p></div>' +
+    `<div class="dashboard-heading"><div><h2>${esc(t('অফিসের সারসংক্ষেপ'))}</h2><p class="muted">${esc(t('জমি, দলিল, কাজ ও হিসাব এক নজরে'))}</p></div>` +
     '<span class="live-pill">LIVE · LOCAL</span></div>' +
     '<div class="cards primary-stats">' +
     card(recordsOf('clients').length, 'মোট গ্রাহক') +
@@ -137,9 +138,9 @@ function dash() {
     card(money(f.taskDue), 'গ্রাহক বকেয়া') +
     card(money(f.taxDue), 'ভূমি কর বকেয়া') +
     '</div><div class="grid2 dashboard-middle"><div class="panel">' +
-    '<div class="performance-head"><div><h3>৭ দিনের আয়</h3><span class="muted">Daily office performance</span></div>' +
+    `<div class="performance-head"><div><h3>${esc(t('৭ দিনের আয়'))}</h3><span class="muted">${esc(t('দৈনিক অফিসের আয়'))}</span></div>` +
     `<span class="live-pill">LIVE</span></div><div class="bar-chart">${bars}</div></div>` +
-    '<div class="panel"><h3>দ্রুত কাজ</h3><div class="quick-grid">' +
+    `<div class="panel"><h3>${esc(t('দ্রুত কাজ'))}</h3><div class="quick-grid">` +
     quick('clients', '＋ নতুন গ্রাহক') +
     quick('lands', '▦ জমি যোগ করুন') +
     quick('deeds', '✎ নতুন দলিল') +
@@ -148,9 +149,9 @@ function dash() {
     quick('accounts', '৳ আয়-ব্যয়') +
     '</div></div></div>' +
     duePanel() +
-    '<div class="panel recent-panel"><div class="performance-head"><div><h3>সাম্প্রতিক কার্যক্রম</h3>' +
-    '<span class="muted">Land, deed, task and payment activity</span></div>' +
-    '<button class="ghost small" data-quick="reports">সব রিপোর্ট</button></div>' +
+    `<div class="panel recent-panel"><div class="performance-head"><div><h3>${esc(t('সাম্প্রতিক কার্যক্রম'))}</h3>` +
+    `<span class="muted">${esc(t('জমি, দলিল, কাজ ও পেমেন্টের কার্যক্রম'))}</span></div>` +
+    `<button class="ghost small" data-quick="reports">${esc(t('সব রিপোর্ট'))}</button></div>` +
     activityTable() +
     '</div>';
 }

@@ -3,29 +3,30 @@ import { markBusy, runBusy } from '../busy.js';
 import { searchText } from '../docjson.js';
 import { $ } from '../dom.js';
 import { run, toast } from '../feedback.js';
-import { orDash } from '../figures.js';
-import { dateFmt, listCell } from '../format.js';
+import { orDash } from '../cards.js';
+import { dateFmt, listCell, numberText } from '../format.js';
+import { shown, t } from '../i18n.js';
 import { esc, isRecord, sameId, searchKey } from '../lib/text.js';
 import { windowedTable } from '../listview.js';
 import { render } from '../navigation.js';
 import { persist } from '../saving.js';
 import { api, nowIso, recordsOf, state, uid } from '../state.js';
 
-const DOC_HEAD = '<th>নাম</th><th>গ্রাহক</th><th>ধরন</th><th>ফাইল</th><th>তারিখ</th><th>অ্যাকশন</th>';
+const docHead = () => ['নাম', 'গ্রাহক', 'ধরন', 'ফাইল', 'তারিখ', 'অ্যাকশন'].map((h) => `<th>${esc(t(h))}</th>`).join('');
 
 function docRow(d) {
-  return `<tr>${listCell(d.title)}${listCell(d.client, orDash(d.client))}${listCell(d.type, orDash(d.type))}` +
+  return `<tr>${listCell(d.title)}${listCell(d.client, orDash(d.client))}${listCell(shown(d.type), orDash(d.type))}` +
     listCell(d.fileName, orDash(d.fileName)) +
     `<td>${esc(dateFmt(String(d.createdAt || '').slice(0, 10)))}</td>` +
-    `<td><div class="actions-cell"><button class="small ghost" data-open-doc="${esc(d.id)}">খুলুন</button>` +
-    `<button class="small danger" data-delete-doc="${esc(d.id)}">মুছুন</button></div></td></tr>`;
+    `<td><div class="actions-cell"><button class="small ghost" data-open-doc="${esc(d.id)}">${esc(t('খুলুন'))}</button>` +
+    `<button class="small danger" data-delete-doc="${esc(d.id)}">${esc(t('মুছুন'))}</button></div></td></tr>`;
 }
 
 function docs() {
   $('#content').innerHTML =
-    '<div class="toolbar"><button data-add-doc data-busy="upload">＋ ডকুমেন্ট যোগ করুন</button>' +
-    '<div class="grow"><input id="q" placeholder="ডকুমেন্ট খুঁজুন..."></div>' +
-    `<span class="count-pill">মোট ${recordsOf('documents').length}</span></div><div id="docsHost"></div>`;
+    `<div class="toolbar"><button data-add-doc data-busy="upload">${esc(t('＋ ডকুমেন্ট যোগ করুন'))}</button>` +
+    `<div class="grow"><input id="q" aria-label="${esc(t('ডকুমেন্ট খুঁজুন...'))}" placeholder="${esc(t('ডকুমেন্ট খুঁজুন...'))}"></div>` +
+    `<span class="count-pill">${esc(t('মোট {n}', { n: numberText(recordsOf('documents').length) }))}</span></div><div id="docsHost"></div>`;
   const host = $('#docsHost');
   let table = null;
   const draw = () => {
@@ -35,10 +36,10 @@ function docs() {
     const list = q ? all.filter((d) => searchText(d).includes(q)) : all;
     if (!list.length) {
       table = null;
-      host.innerHTML = '<div class="panel empty">কোনো ডকুমেন্ট নেই</div>';
+      host.innerHTML = `<div class="panel empty">${esc(t('কোনো ডকুমেন্ট নেই'))}</div>`;
       return;
     }
-    if (!table) table = windowedTable(host, DOC_HEAD, docRow);
+    if (!table) table = windowedTable(host, docHead(), docRow);
     table.setRows(list);
   };
   $('#q').addEventListener('input', () => run(draw));
@@ -53,13 +54,13 @@ function askOr(question, prefill, fallback) {
 }
 
 async function addDoc() {
-  await runBusy('upload', 'আপলোড হচ্ছে…', async () => {
+  await runBusy('upload', t('আপলোড হচ্ছে…'), async () => {
     const reply = await api.addAttachment({});
     if (!reply) return; // no file chosen
     // The file is stored already: cancelling a prompt keeps the entry with the default text.
-    const title = askOr('ডকুমেন্টের নাম লিখুন', reply.fileName, reply.fileName);
-    const client = askOr('গ্রাহকের নাম (প্রযোজ্য হলে)', '', '');
-    const type = askOr('ধরন (এনআইডি/খতিয়ান/দলিল/পর্চা/নকশা/রসিদ ইত্যাদি)', '', '');
+    const title = askOr(t('ডকুমেন্টের নাম লিখুন'), reply.fileName, reply.fileName);
+    const client = askOr(t('গ্রাহকের নাম (প্রযোজ্য হলে)'), '', '');
+    const type = askOr(t('ধরন (এনআইডি/খতিয়ান/দলিল/পর্চা/নকশা/রসিদ ইত্যাদি)'), '', '');
     const record = {
       id: uid(),
       title,
@@ -72,7 +73,7 @@ async function addDoc() {
     state.db.documents.unshift(record);
     await persist('ডকুমেন্ট যোগ', 'docs', title, record.id);
     render();
-    toast('ডকুমেন্ট সংরক্ষণ হয়েছে');
+    toast(t('ডকুমেন্ট সংরক্ষণ হয়েছে'));
   });
 }
 
@@ -85,14 +86,14 @@ async function openDoc(id) {
   try {
     await api.openAttachment(d.path);
   } catch (err) {
-    toast('ফাইলটি খোলা যায়নি: ' + (err && err.message ? err.message : String(err)), true);
+    toast(t('ফাইলটি খোলা যায়নি: {reason}', { reason: err && err.message ? err.message : String(err) }), true);
   }
 }
 
 async function deleteDoc(id) {
   const d = findDoc(id);
   if (!d) return;
-  if (!confirm('ডকুমেন্ট রেকর্ড ও সংরক্ষিত ফাইল মুছবেন?')) return;
+  if (!confirm(t('ডকুমেন্ট রেকর্ড ও সংরক্ষিত ফাইল মুছবেন?'))) return;
   // A file that cannot be removed does not keep the entry, but the office is told that
   // the file stays (a demo entry never had one).
   let refused = false;
@@ -104,7 +105,7 @@ async function deleteDoc(id) {
   state.db.documents = state.db.documents.filter((x) => !isRecord(x) || !sameId(x.id, id));
   await persist('ডকুমেন্ট মুছুন', 'docs', d.title, d.id);
   render();
-  if (refused) toast('সংরক্ষিত ফাইলটি মুছা যায়নি; শুধু তালিকা থেকে সরানো হয়েছে', true);
+  if (refused) toast(t('সংরক্ষিত ফাইলটি মুছা যায়নি; শুধু তালিকা থেকে সরানো হয়েছে'), true);
 }
 
 // The documents kind's own page, in place of the record pages' list.

@@ -3,7 +3,7 @@
 import { $ } from '../dom.js';
 import { toast } from '../feedback.js';
 import { money } from '../format.js';
-import { tr, trPair } from '../i18n.js';
+import { shown, tr, trPair } from '../i18n.js';
 import { esc, num, sameId, sameText } from '../lib/text.js';
 import { goTo } from '../navigation.js';
 import { deedTotal, LEDGER_KINDS, ledgerTotals, linkedRecords } from '../office/client-links.js';
@@ -15,7 +15,8 @@ const plain = (v) => (v === undefined || v === null ? '' : String(v));
 const joined = (...parts) => parts.map(plain).filter((p) => p.trim() !== '').join(' · ');
 
 // How each kind's records are written in the ledger: for each record its reference, date,
-// description, amount (a number, or null when the kind has none) and state. A kind
+// description (option words passed through `show`: translated on screen, as stored in the
+// export), amount (a number, or null when the kind has none) and state. A kind
 // without an entry here is written by its name and status alone.
 const COLUMNS = {
   lands: {
@@ -37,7 +38,7 @@ const COLUMNS = {
   deeds: {
     ref: (r) => r.deedNo,
     date: (r) => r.deedDate,
-    detail: (r) => joined(r.deedType, `${r.seller || '—'} → ${r.buyer || '—'}`),
+    detail: (r, show) => joined(show(r.deedType), `${r.seller || '—'} → ${r.buyer || '—'}`),
     amount: deedTotal,
     status: (r) => r.status,
   },
@@ -58,7 +59,7 @@ const COLUMNS = {
   tasks: {
     ref: (r) => r.title,
     date: (r) => r.dueDate,
-    detail: (r) => joined(r.taskType, `${tr('পরিশোধ', 'Paid')} ${money(r.paid)}`, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
+    detail: (r, show) => joined(show(r.taskType), `${tr('পরিশোধ', 'Paid')} ${money(r.paid)}`, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
     amount: (r) => num(r.fee),
     status: (r) => r.status,
   },
@@ -72,7 +73,7 @@ const COLUMNS = {
   accounts: {
     ref: (r) => r.head,
     date: (r) => r.date,
-    detail: (r) => joined(r.party, r.method, r.reference),
+    detail: (r, show) => joined(r.party, show(r.method), r.reference),
     amount: (r) => num(r.amount),
     status: (r) => r.type,
   },
@@ -106,8 +107,8 @@ function groupTable(g, rows) {
       const receipt = g.module === 'accounts' && sameText(r.type, INCOME) ?
         ` <button class="small ghost" data-receipt="${esc(r.id)}">${esc(tr('রসিদ', 'Receipt'))}</button>` : '';
       return `<tr><td>${openButton(g.module, r, g.ref(r))}${receipt}</td><td>${dateHtml(g.date(r))}</td>` +
-        `<td>${esc(g.detail(r)) || '—'}</td><td class="num">${value === null ? '—' : esc(money(value))}</td>` +
-        `<td>${esc(g.status(r)) || '—'}</td></tr>`;
+        `<td>${esc(g.detail(r, shown)) || '—'}</td><td class="num">${value === null ? '—' : esc(money(value))}</td>` +
+        `<td>${esc(shown(g.status(r))) || '—'}</td></tr>`;
     })
     .join('');
   const head = [tr('রেফারেন্স', 'Reference'), tr('তারিখ', 'Date'), tr('বিবরণ', 'Details'), tr('পরিমাণ', 'Amount'),
@@ -180,7 +181,7 @@ async function exportLedger() {
   for (const g of GROUPS) {
     for (const r of links[g.module]) {
       const value = g.amount(r);
-      rows.push({ group: titleOf(g), ref: g.ref(r), date: g.date(r), detail: g.detail(r),
+      rows.push({ group: titleOf(g), ref: g.ref(r), date: g.date(r), detail: g.detail(r, plain),
         amount: value === null ? '' : String(value), status: g.status(r) });
     }
   }

@@ -3,8 +3,8 @@
 import { isBusy, markBusy, runBusy } from '../busy.js';
 import { $ } from '../dom.js';
 import { showFailure, toast } from '../feedback.js';
-import { dateLocale } from '../i18n.js';
-import { esc } from '../lib/text.js';
+import { dateLocale, t } from '../i18n.js';
+import { esc, latinDigitsOf } from '../lib/text.js';
 import { render } from '../navigation.js';
 import { backup } from '../office/data-tools.js';
 import { saveToolSettings, toolSettingsPanel } from '../office/tool-settings.js';
@@ -25,27 +25,27 @@ const OFFICE_FIELDS = [
 function officeControl([label, id, key, kind]) {
   const value = esc(state.db.settings[key]);
   if (kind === 'textarea') {
-    return `<label class="full"><span>${label}</span><textarea id="${id}">${value}</textarea></label>`;
+    return `<label class="full"><span>${esc(t(label))}</span><textarea id="${id}">${value}</textarea></label>`;
   }
-  const type = kind === 'number' ? ' type="number" step="any"' : '';
-  return `<label><span>${label}</span><input id="${id}"${type} value="${value}"></label>`;
+  const type = kind === 'number' ? ' inputmode="decimal"' : '';
+  return `<label><span>${esc(t(label))}</span><input id="${id}"${type} value="${value}"></label>`;
 }
 
 function settings() {
   $('#content').innerHTML =
-    '<div class="panel settings-section"><h3>অফিস তথ্য</h3>' +
+    `<div class="panel settings-section"><h3>${esc(t('অফিস তথ্য'))}</h3>` +
     `<div class="form-grid">${OFFICE_FIELDS.map(officeControl).join('')}</div>` +
-    '<div class="modal-actions"><button data-save-office>অফিস সেটিংস সংরক্ষণ</button></div></div>' +
+    `<div class="modal-actions"><button data-save-office>${esc(t('অফিস সেটিংস সংরক্ষণ'))}</button></div></div>` +
     toolSettingsPanel() +
-    '<div class="grid2"><div class="panel"><h3>ব্যাকআপ ও ডেটা</h3><div class="quick-grid">' +
-    '<button data-backup data-busy="backup">ব্যাকআপ তৈরি</button>' +
-    '<button class="ghost" data-restore data-busy="restore">ব্যাকআপ রিস্টোর</button>' +
-    '<button class="ghost" data-export-json>সব ডেটা JSON</button>' +
-    '<button class="ghost" data-import-pick>ইমপোর্ট</button>' +
-    '<button class="ghost" data-open-data>লোকাল ডেটা ফোল্ডার</button>' +
-    '<button class="danger" data-reset-demo data-busy="reset">৩টি করে ডেমো ডেটা পুনরায় বসান</button>' +
-    `</div><p class="muted">লোকাল ডেটা: ${esc(state.meta && state.meta.userData)}</p>` +
-    '<p class="muted">ডেমো রিসেট করলে বর্তমান লোকাল ব্যবসার ডেটা প্রতিস্থাপিত হবে। আগে ব্যাকআপ নিন।</p></div>' +
+    `<div class="grid2"><div class="panel"><h3>${esc(t('ব্যাকআপ ও ডেটা'))}</h3><div class="quick-grid">` +
+    `<button data-backup data-busy="backup">${esc(t('ব্যাকআপ তৈরি'))}</button>` +
+    `<button class="ghost" data-restore data-busy="restore">${esc(t('ব্যাকআপ রিস্টোর'))}</button>` +
+    `<button class="ghost" data-export-json>${esc(t('সব ডেটা JSON'))}</button>` +
+    `<button class="ghost" data-import-pick>${esc(t('ইমপোর্ট'))}</button>` +
+    `<button class="ghost" data-open-data>${esc(t('লোকাল ডেটা ফোল্ডার'))}</button>` +
+    `<button class="danger" data-reset-demo data-busy="reset">${esc(t('৩টি করে ডেমো ডেটা পুনরায় বসান'))}</button>` +
+    `</div><p class="muted">${esc(t('লোকাল ডেটা: {path}', { path: (state.meta && state.meta.userData) || '' }))}</p>` +
+    `<p class="muted">${esc(t('ডেমো রিসেট করলে বর্তমান লোকাল ব্যবসার ডেটা প্রতিস্থাপিত হবে। আগে ব্যাকআপ নিন।'))}</p></div>` +
     backupFolderPanel() +
     '</div>';
   markBusy($('#content'));
@@ -56,14 +56,15 @@ function settings() {
 // drawn at once and filled when the host has answered.
 function backupFolderPanel() {
   if (!api.isDesktop) return '';
-  return '<div class="panel"><h3>ব্যাকআপ ফোল্ডার</h3>' +
+  return `<div class="panel"><h3>${esc(t('ব্যাকআপ ফোল্ডার'))}</h3>` +
     '<div class="form-grid">' +
-    '<label class="check"><input type="checkbox" id="autoBackup"> <span>প্রতিদিন স্বয়ংক্রিয় ব্যাকআপ</span></label>' +
-    '<label><span>স্বয়ংক্রিয় ব্যাকআপ রাখা হবে (১–১০০টি)</span>' +
+    `<label class="check"><input type="checkbox" id="autoBackup"> <span>${esc(t('প্রতিদিন স্বয়ংক্রিয় ব্যাকআপ'))}</span></label>` +
+    `<label><span>${esc(t('স্বয়ংক্রিয় ব্যাকআপ রাখা হবে (১–১০০টি)'))}</span>` +
     '<input id="backupKeep" type="number" min="1" max="100" step="1"></label></div>' +
-    '<div class="modal-actions"><button class="ghost" data-save-policy>ব্যাকআপ নীতি সংরক্ষণ</button></div>' +
-    '<p class="muted">শেষ ব্যাকআপ: <span id="lastBackup">…</span></p>' +
-    '<div class="table-wrap"><table class="table backup-table"><thead><tr><th>তারিখ</th><th>আকার</th><th>ধরন</th><th></th></tr>' +
+    `<div class="modal-actions"><button class="ghost" data-save-policy>${esc(t('ব্যাকআপ নীতি সংরক্ষণ'))}</button></div>` +
+    `<p class="muted">${esc(t('শেষ ব্যাকআপ:'))} <span id="lastBackup">…</span></p>` +
+    '<div class="table-wrap"><table class="table backup-table"><thead><tr>' +
+    ['তারিখ', 'আকার', 'ধরন'].map((h) => `<th>${esc(t(h))}</th>`).join('') + `<th>${esc(t('অ্যাকশন'))}</th></tr>` +
     '</thead><tbody id="backupList"></tbody></table></div></div>';
 }
 
@@ -75,8 +76,8 @@ function backupSize(bytes) {
 
 function backupRow(b) {
   return `<tr><td>${esc(backupTime(b.modified))}</td><td>${esc(backupSize(b.size))}</td>` +
-    `<td>${b.automatic ? 'স্বয়ংক্রিয়' : 'নিজে'}</td>` +
-    `<td><button class="small ghost" data-restore-named="${esc(b.name)}" data-busy="restore">রিস্টোর</button></td></tr>`;
+    `<td>${esc(t(b.automatic ? 'স্বয়ংক্রিয়' : 'নিজে'))}</td>` +
+    `<td><button class="small ghost" data-restore-named="${esc(b.name)}" data-busy="restore">${esc(t('রিস্টোর'))}</button></td></tr>`;
 }
 
 async function showBackupFolder() {
@@ -85,10 +86,10 @@ async function showBackupFolder() {
   if (state.current !== 'settings' || !$('#backupList')) return;
   $('#autoBackup').checked = policy.automatic === true;
   $('#backupKeep').value = String(policy.keep);
-  $('#lastBackup').textContent = backups.length ? backupTime(backups[0].modified) : 'এখনো নেই';
+  $('#lastBackup').textContent = backups.length ? backupTime(backups[0].modified) : t('এখনো নেই');
   $('#backupList').innerHTML = backups.length
     ? backups.map(backupRow).join('')
-    : '<tr><td colspan="4" class="muted">কোনো ব্যাকআপ নেই</td></tr>';
+    : `<tr><td colspan="4" class="muted">${esc(t('কোনো ব্যাকআপ নেই'))}</td></tr>`;
   markBusy($('#backupList'));
 }
 
@@ -100,14 +101,23 @@ async function backupAndList() {
 async function savePolicy() {
   const keep = Number($('#backupKeep').value);
   await api.setBackupPolicy({ automatic: $('#autoBackup').checked, keep });
-  toast('ব্যাকআপ নীতি সংরক্ষণ হয়েছে');
+  toast(t('ব্যাকআপ নীতি সংরক্ষণ হয়েছে'));
+}
+
+function figureOrEmpty(text) {
+  const figure = latinDigitsOf(text).trim();
+  return figure !== '' && Number.isFinite(Number(figure)) ? figure : '';
 }
 
 async function saveOffice() {
-  // A number control without a readable number gives the empty text, stored as it is.
-  for (const [, id, key] of OFFICE_FIELDS) state.db.settings[key] = $('#' + id).value;
+  // A figure is stored with Latin digits whichever were typed; one that is no number is
+  // stored as the empty text.
+  for (const [, id, key, kind] of OFFICE_FIELDS) {
+    const value = $('#' + id).value;
+    state.db.settings[key] = kind === 'number' ? figureOrEmpty(value) : value;
+  }
   await persist('সেটিংস', 'settings', 'অফিস সেটিংস', '');
-  toast('অফিস সেটিংস সংরক্ষণ হয়েছে');
+  toast(t('অফিস সেটিংস সংরক্ষণ হয়েছে'));
 }
 
 // Restore and reset take over the whole document that the host or the bridge hands back
@@ -116,13 +126,13 @@ async function saveOffice() {
 // meanwhile would be dropped when the reply replaces the document.
 async function replaceDocument(slot, label, question, call, done) {
   if (isBusy(slot) || !confirm(question)) return;
-  await runBusy(slot, label, async () => {
+  await runBusy(slot, t(label), async () => {
     try {
-      const reply = await call(() => holdEdits(label));
+      const reply = await call(() => holdEdits(t(label)));
       if (!reply) return; // no file chosen
       state.db = reply.data;
       render();
-      toast(done);
+      toast(t(done));
     } finally {
       releaseEdits();
     }
@@ -133,7 +143,7 @@ async function restore() {
   await replaceDocument(
     'restore',
     'রিস্টোর হচ্ছে…',
-    'বর্তমান ডেটা ব্যাকআপ ফাইলের ডেটা দিয়ে প্রতিস্থাপন করবেন?',
+    t('বর্তমান ডেটা ব্যাকআপ ফাইলের ডেটা দিয়ে প্রতিস্থাপন করবেন?'),
     (hold) => api.restoreDialog({ beforeUpload: hold }),
     'ব্যাকআপ রিস্টোর হয়েছে'
   );
@@ -143,7 +153,7 @@ async function restoreNamed(name) {
   await replaceDocument(
     'restore',
     'রিস্টোর হচ্ছে…',
-    `বর্তমান ডেটা এই ব্যাকআপের ডেটা দিয়ে প্রতিস্থাপন করবেন?\n${name}`,
+    t('বর্তমান ডেটা এই ব্যাকআপের ডেটা দিয়ে প্রতিস্থাপন করবেন?') + '\n' + name,
     () => api.restoreBackup(name),
     'ব্যাকআপ রিস্টোর হয়েছে'
   );
@@ -153,7 +163,7 @@ async function resetDemo() {
   await replaceDocument(
     'reset',
     'ডেমো ডেটা বসানো হচ্ছে…',
-    'বর্তমান লোকাল ডেটা সরিয়ে প্রতিটি মডিউলে ৩টি করে ডেমো ডেটা বসাবেন?',
+    t('বর্তমান লোকাল ডেটা সরিয়ে প্রতিটি মডিউলে ৩টি করে ডেমো ডেটা বসাবেন?'),
     async (hold) => {
       await hold();
       return api.resetDemo();
