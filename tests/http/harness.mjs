@@ -19,7 +19,11 @@ export const installedName = isWindows ? 'Zarto-Kelpin-Pro.exe' : 'Zarto-Kelpin-
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function waitFor(check, { timeout = 15000, interval = 20, what = 'condition' } = {}) {
+// How long an awaited event (a start, an exit, a file appearing) may take before the test
+// fails. Sized for a slow, busy machine; under Wine every start is three Wine processes.
+export const EVENT_DEADLINE_MS = isWindows ? 60000 : 15000;
+
+export async function waitFor(check, { timeout = EVENT_DEADLINE_MS, interval = 20, what = 'condition' } = {}) {
   const end = Date.now() + timeout;
   for (;;) {
     const value = await check();
@@ -197,7 +201,7 @@ export async function startHost(options = {}) {
     },
     // Closes the app window and waits until the program has exited; returns the ms
     // from closing the window to the exit.
-    async stop({ timeout = 15000 } = {}) {
+    async stop({ timeout = EVENT_DEADLINE_MS } = {}) {
       const closed = Date.now();
       await writeFile(join(f.browserDir, 'quit'), '');
       await waitFor(() => !alive(pid), { timeout, what: 'the program to exit' });
