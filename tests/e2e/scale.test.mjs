@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { folders, makeHome, removeHome, startHost, waitFor } from '../http/harness.mjs';
 import { makeOfficeDoc, writeDataFile } from './bigdoc.mjs';
-import { launchBrowser } from './helpers.mjs';
+import { launchBrowser, recordToasts, toastMark, waitForToast } from './helpers.mjs';
 
 const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
 
@@ -43,6 +43,7 @@ async function openApp(host) {
     };
   }, SESSION);
   const page = await context.newPage();
+  await recordToasts(page);
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   page.on('dialog', (d) => d.accept());
@@ -121,8 +122,9 @@ describe('saving', () => {
         ['switch the language', () => page.click('#langBtn')],
         ['edit after the demo data was put back', async () => {
           await goTo(page, 'settings');
+          const mark = await toastMark(page);
           await page.click('[data-reset-demo]');
-          await page.waitForSelector('#toast .toast-item:has-text("ডেমো ডেটা পুনরায় বসানো হয়েছে")');
+          await waitForToast(page, mark, 'ডেমো ডেটা পুনরায় বসানো হয়েছে');
           await goTo(page, 'tasks');
           await page.click('#tableHost [data-edit="tasks"][data-id="demo-task-1"]');
           await submitForm(page, { paid: '9000' });
