@@ -46,14 +46,17 @@ afterEach(() => {
 function recordToastsInPage() {
   if (window.zkToasts) return;
   window.zkToasts = [];
-  new MutationObserver((changes) => {
+  const record = () => new MutationObserver((changes) => {
     for (const change of changes) {
       for (const node of change.addedNodes) {
         if (!node.classList?.contains('toast-item')) continue;
         window.zkToasts.push({ text: node.textContent, bad: node.classList.contains('bad') });
       }
     }
-  }).observe(document, { childList: true, subtree: true });
+  }).observe(document.getElementById('toast'), { childList: true });
+  // The toast box is part of the page's markup: there once the document is parsed.
+  if (document.getElementById('toast')) record();
+  else document.addEventListener('DOMContentLoaded', record);
 }
 
 // Records the toasts of the page's documents from now on (see toastMark).

@@ -95,7 +95,16 @@ export function folders(home) {
   };
 }
 
+// A run under a shifted clock (tools/loaded-test --midnight) starts the program under
+// the same clock as the tests: libfaketime's settings pass through to it.
+function shiftedClock() {
+  if (!process.env.FAKETIME) return {};
+  return Object.fromEntries(Object.entries(process.env)
+    .filter(([name]) => name === 'LD_PRELOAD' || name.startsWith('FAKETIME')));
+}
+
 export function environment(home, extra = {}) {
+  extra = { ...shiftedClock(), ...extra };
   if (isWindows) return wine.wineEnvironment(home, join(home, 'browser'), extra);
   // Only the home's bin folder is searched, so no real browser, dialog or desktop tool
   // of this machine is found; no display, so nothing is shown.
