@@ -511,7 +511,7 @@ describe('settings', () => {
         assert.equal((await storedDoc(mode, page)).clients[0].id, 'mine');
 
         page.answers = [true];
-        mark = await toastMark(page);
+        const mark = await toastMark(page);
         await page.click('[data-reset-demo]');
         await waitToast(page, mark, 'ডেমো ডেটা পুনরায় বসানো হয়েছে');
         assert.equal(await page.textContent('#pageTitle'), 'Settings');
