@@ -9,8 +9,14 @@ import { removeHome, startHost } from '../http/harness.mjs';
 export const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
 
+// Chromium does not run under libfaketime's shifted clock (tools/loaded-test --midnight):
+// it is started on the real clock, and its pages take the tests' time from PAGE_NOW.
+const CHROMIUM_ENV = Object.fromEntries(Object.entries(process.env)
+  .filter(([name]) => name !== 'LD_PRELOAD' && !name.startsWith('FAKETIME')));
+
 export function launchBrowser() {
-  return chromium.launch({ executablePath: process.env.ZK_CHROMIUM ?? '/usr/bin/chromium', args: CHROMIUM_ARGS });
+  return chromium.launch({ executablePath: process.env.ZK_CHROMIUM ?? '/usr/bin/chromium', args: CHROMIUM_ARGS,
+    env: CHROMIUM_ENV });
 }
 
 // A browser whose profile lives in `dir`, so its storage outlasts the browser.
@@ -18,6 +24,7 @@ export function launchPersistent(dir) {
   return chromium.launchPersistentContext(dir, {
     executablePath: process.env.ZK_CHROMIUM ?? '/usr/bin/chromium',
     args: CHROMIUM_ARGS,
+    env: CHROMIUM_ENV,
     viewport: { width: 940, height: 690 },
   });
 }
