@@ -121,9 +121,8 @@ export function environment(home, extra = {}) {
   return env;
 }
 
-// Runs a program and collects its exit, output and how long it took.
+// Runs a program and collects its exit and output.
 export function run(program, args, { env, cwd } = {}) {
-  const started = Date.now();
   if (isWindows && program.toLowerCase().endsWith('.exe')) ({ program, args } = wine.wineCommand(program, args));
   const child = spawn(program, args, { env, cwd, stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
@@ -131,9 +130,8 @@ export function run(program, args, { env, cwd } = {}) {
   child.stdout.on('data', (d) => (stdout += d));
   child.stderr.on('data', (d) => (stderr += d));
   const exited = new Promise((res) => {
-    child.on('error', (error) => res({ code: null, error, stdout, stderr, ms: Date.now() - started }));
-    child.on('exit', (code, signal) =>
-      res({ code, signal, stdout, stderr, ms: Date.now() - started }));
+    child.on('error', (error) => res({ code: null, error, stdout, stderr }));
+    child.on('exit', (code, signal) => res({ code, signal, stdout, stderr }));
   });
   return { child, exited };
 }
