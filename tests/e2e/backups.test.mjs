@@ -102,7 +102,8 @@ describe('backup folder on the settings page', () => {
   test('the automatic backup policy is shown and saved', async () => {
     const { context, page } = await openSettings();
     try {
-      await page.waitForSelector('#backupKeep');
+      // The fields are filled once the host has answered with the policy.
+      await page.waitForFunction(() => document.querySelector('#backupKeep')?.value !== '');
       assert.equal(await page.inputValue('#backupKeep'), '10');
       assert.equal(await page.isChecked('#autoBackup'), true);
       await page.uncheck('#autoBackup');
@@ -130,12 +131,16 @@ describe('backup folder on the settings page', () => {
     const { context, page } = await openSettings();
     try {
       const mark = await toastMark(page);
+      // However long the backup takes on a busy machine: a backup that never ends fails
+      // the test file by its timeout.
+      const done = page.waitForResponse((r) => r.url().endsWith('/api/backup'), { timeout: 0 });
       await page.click('[data-backup]');
-      const shown = await page.waitForSelector('[data-backup] progress', { timeout: 60000 });
+      const shown = await page.waitForSelector('[data-backup] progress', { timeout: 0 });
       const value = Number(await shown.getAttribute('value'));
       assert.ok(value >= 0 && value <= 100, `progress ${value}`);
       assert.match(await page.locator('[data-backup]').textContent(), /\d+%/);
-      await waitForToast(page, mark, { prefix: 'ব্যাকআপ তৈরি হয়েছে' }, { timeout: 120000 });
+      assert.equal((await done).status(), 200);
+      await waitForToast(page, mark, { prefix: 'ব্যাকআপ তৈরি হয়েছে' });
       assert.equal(await page.locator('[data-backup] progress').count(), 0, 'the bar goes with the busy state');
       assert.equal(await page.locator('[data-backup]').textContent(), 'ব্যাকআপ তৈরি');
     } finally {

@@ -285,9 +285,9 @@ describe('land units', () => {
       assert.match(await page.textContent('.converter-factors'), /1 katha = 720 sq ft/);
 
       // A katha of 1440 sq ft: refused at 0, kept across a reload once saved.
-      const savedKathas = [];
+      let saves = 0;
       page.on('request', (r) => {
-        if (r.method() === 'POST' && r.url().endsWith('/api/state')) savedKathas.push(r.postDataJSON().settings.kathaSqft);
+        if (r.method() === 'POST' && r.url().endsWith('/api/state')) saves++;
       });
       await page.click('#nav [data-nav="settings"]');
       await page.fill('#kathaSqft', '0');
@@ -298,8 +298,9 @@ describe('land units', () => {
       mark = await toastMark(page);
       await page.click('[data-save-tools]');
       await waitForToast(page, mark, 'Tool settings saved');
-      // Saves go out one after another: a save of the refused value would be sent first.
-      assert.deepEqual(savedKathas, ['1440']);
+      // Saves go out one after another: a save of the refused value would have been sent
+      // before this one.
+      assert.equal(saves, 1);
       assert.equal(readDataFile(host).settings.kathaSqft, '1440');
       await page.reload();
       await page.waitForSelector('#app:not(.hidden)');
