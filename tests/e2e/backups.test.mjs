@@ -135,7 +135,9 @@ describe('backup folder on the settings page', () => {
       // the test file by its timeout.
       const done = page.waitForResponse((r) => r.url().endsWith('/api/backup'), { timeout: 0 });
       await page.click('[data-backup]');
-      const shown = await page.waitForSelector('[data-backup] progress', { timeout: 0 });
+      const bar = page.waitForSelector('[data-backup] progress', { timeout: 0 }).catch(() => null);
+      const shown = await Promise.race([bar, done.then(() => null)]);
+      assert.ok(shown, `the backup ended (${(await done).status()}) before its progress was shown`);
       const value = Number(await shown.getAttribute('value'));
       assert.ok(value >= 0 && value <= 100, `progress ${value}`);
       assert.match(await page.locator('[data-backup]').textContent(), /\d+%/);

@@ -8,7 +8,7 @@ import { connect } from 'node:net';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
-import { startHost, removeHome, listing, waitFor } from './harness.mjs';
+import { startHost, removeHome, listing, postBody, waitFor } from './harness.mjs';
 
 const BOUNDARY = '----zkFormBoundary7MA4YWxk';
 const FORM_TYPE = `multipart/form-data; boundary=${BOUNDARY}`;
@@ -62,7 +62,7 @@ describe('attachment store', () => {
   const stored = () => readdirSync(host.attachments).sort();
 
   const upload = (body, contentType = FORM_TYPE) =>
-    host.api('/api/attachment', { method: 'POST', headers: { 'content-type': contentType }, body });
+    postBody(host, '/api/attachment', body, { 'content-type': contentType });
   const open = (token, init = {}) => host.api('/api/attachment/open?token=' + encodeURIComponent(token), init);
   const remove = (token) => host.api('/api/attachment?token=' + encodeURIComponent(token), { method: 'DELETE' });
 
@@ -205,7 +205,7 @@ describe('attachment store', () => {
     const overhead = filePart('big.bin', '').length;
     const exact = filePart('big.bin', Buffer.alloc(CAP - overhead, 7));
     assert.equal(exact.length, CAP);
-    const ok = await upload(exact).catch((e) => { console.log("CAUSE", e.cause); throw e; });
+    const ok = await upload(exact);
     assert.equal(ok.status, 200, ok.status === 200 ? '' : await ok.text());
     const reply = await ok.json();
     assert.equal(statSync(join(host.attachments, reply.storedPath.slice(4))).size, CAP - overhead);

@@ -2,7 +2,7 @@
 // browser on its PATH, and gives tests what they need to talk to it.
 import { spawn } from 'node:child_process';
 import { request } from 'node:http';
-import { createHash } from 'node:crypto';
+import { createHash, randomBytes } from 'node:crypto';
 import { existsSync, readFileSync, readdirSync, readlinkSync } from 'node:fs';
 import { copyFile, mkdir, mkdtemp, rm, writeFile, chmod } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -233,12 +233,35 @@ export async function removeHome(home) {
   await rm(home, { recursive: true, force: true });
 }
 
-// Posts a multipart form (text `fields`, then one file part named "file") on a
-// connection of its own, and resolves with { status, text() }. Unlike fetch it reports
-// the host's answer when the host refuses before the whole body is sent, and it never
-// reuses a kept-alive connection the host may have closed while the test was busy.
+// Posts `body` with `headers` on a connection of its own, and resolves with
+// { status, headers, text(), json() } as fetch would. Unlike fetch it reports the host's answer when the host
+// refuses before the whole body is sent, and it never reuses a kept-alive connection the
+// host may have closed while the test was busy (building a large body on a loaded
+// machine can take longer than the host keeps an idle connection).
+export function postBody(host, path, body, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const req = request(host.origin + path, {
+      method: 'POST',
+      agent: false,
+      headers: { cookie: host.cookie, 'content-length': body.length, ...headers },
+    }, (res) => {
+      const parts = [];
+      res.on('data', (d) => parts.push(d));
+      res.on('end', () => {
+        const text = Buffer.concat(parts).toString();
+        const answered = new Headers();
+        for (const [name, value] of Object.entries(res.headers)) answered.append(name, String(value));
+        resolve({ status: res.statusCode, headers: answered, text: async () => text, json: async () => JSON.parse(text) });
+      });
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+// Posts a multipart form (text `fields`, then one file part named "file"), as postBody.
 export function postFile(host, path, bytes, fileName, fields = {}) {
-  const boundary = `zkform${Date.now()}`;
+  const boundary = `zkform${randomBytes(8).toString('hex')}`;
   const texts = Object.entries(fields)
     .map(([name, value]) => `--${boundary}\r\nContent-Disposition: form-data; name="${name}"\r\n\r\n${value}\r\n`);
   const body = Buffer.concat([
@@ -248,20 +271,5 @@ export function postFile(host, path, bytes, fileName, fields = {}) {
     bytes,
     Buffer.from(`\r\n--${boundary}--\r\n`),
   ]);
-  return new Promise((resolve, reject) => {
-    const req = request(host.origin + path, {
-      method: 'POST',
-      agent: false,
-      headers: { cookie: host.cookie, 'content-type': `multipart/form-data; boundary=${boundary}`, 'content-length': body.length },
-    }, (res) => {
-      const parts = [];
-      res.on('data', (d) => parts.push(d));
-      res.on('end', () => {
-        const text = Buffer.concat(parts).toString();
-        resolve({ status: res.statusCode, text: async () => text });
-      });
-    });
-    req.on('error', reject);
-    req.end(body);
-  });
+  return postBody(host, path, body, { 'content-type': `multipart/form-data; boundary=${boundary}` });
 }
