@@ -51,7 +51,7 @@ windows-test: windows
 # A test that blocks fails after this long instead of holding the run until CI gives up.
 # Node's runner times each test file as a whole (its report names the file, and the tests
 # it finished before), so this is sized for the longest file on a slow, busy machine.
-TEST_TIMEOUT_MS ?= 600000
+TEST_TIMEOUT_MS ?= 1200000
 export TEST_TIMEOUT_MS
 
 unit-test: build
