@@ -12,7 +12,7 @@ export const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-backgr
 // Chromium does not run under libfaketime's shifted clock (tools/loaded-test --midnight):
 // it is started on the real clock, and its pages take the tests' time from PAGE_NOW.
 const CHROMIUM_ENV = Object.fromEntries(Object.entries(process.env)
-  .filter(([name]) => name !== 'LD_PRELOAD' && !name.startsWith('FAKETIME')));
+  .filter(([name]) => name !== 'LD_PRELOAD' && name !== 'NO_FAKE_STAT' && !name.startsWith('FAKETIME')));
 
 export function launchBrowser() {
   return chromium.launch({ executablePath: process.env.ZK_CHROMIUM ?? '/usr/bin/chromium', args: CHROMIUM_ARGS,

@@ -100,7 +100,7 @@ export function folders(home) {
 function shiftedClock() {
   if (!process.env.FAKETIME) return {};
   return Object.fromEntries(Object.entries(process.env)
-    .filter(([name]) => name === 'LD_PRELOAD' || name.startsWith('FAKETIME')));
+    .filter(([name]) => name === 'LD_PRELOAD' || name === 'NO_FAKE_STAT' || name.startsWith('FAKETIME')));
 }
 
 export function environment(home, extra = {}) {
