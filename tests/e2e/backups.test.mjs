@@ -135,12 +135,17 @@ describe('backup folder on the settings page', () => {
       // the test file by its timeout.
       const done = page.waitForResponse((r) => r.url().endsWith('/api/backup'), { timeout: 0 });
       await page.click('[data-backup]');
-      const bar = page.waitForSelector('[data-backup] progress', { timeout: 0 }).catch(() => null);
+      // The bar and the button's text are read together the moment the bar is there: the
+      // backup may end right after.
+      const bar = page.waitForFunction(() => {
+        const button = document.querySelector('[data-backup]');
+        const progress = button?.querySelector('progress');
+        return progress && { value: Number(progress.getAttribute('value')), text: button.textContent };
+      }, null, { timeout: 0 }).then((handle) => handle.jsonValue(), () => null);
       const shown = await Promise.race([bar, done.then(() => null)]);
       assert.ok(shown, `the backup ended (${(await done).status()}) before its progress was shown`);
-      const value = Number(await shown.getAttribute('value'));
-      assert.ok(value >= 0 && value <= 100, `progress ${value}`);
-      assert.match(await page.locator('[data-backup]').textContent(), /\d+%/);
+      assert.ok(shown.value >= 0 && shown.value <= 100, `progress ${shown.value}`);
+      assert.match(shown.text, /\d+%/);
       assert.equal((await done).status(), 200);
       await waitForToast(page, mark, { prefix: 'ব্যাকআপ তৈরি হয়েছে' });
       assert.equal(await page.locator('[data-backup] progress').count(), 0, 'the bar goes with the busy state');
