@@ -5,7 +5,7 @@ SHELL := /bin/bash
 
 APT_PACKAGES := cmake ninja-build g++ pkg-config libboost1.81-dev zlib1g-dev \
   googletest libgtest-dev chromium fonts-noto-core fonts-dejavu-core fonts-droid-fallback xvfb x11-utils x11-xserver-utils \
-  zip unzip p7zip-full python3 python3-openpyxl libreoffice-calc-nogui \
+  zip unzip p7zip-full python3 python3-openpyxl libreoffice-calc-nogui faketime \
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xdotool \
   nginx wrk curl clang libclang-rt-14-dev nodejs make poppler-utils
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
@@ -48,15 +48,21 @@ windows:
 windows-test: windows
 	tests/windows/run.sh
 
+# A test that blocks fails after this long instead of holding the run until CI gives up.
+# Node's runner times each test file as a whole (its report names the file, and the tests
+# it finished before), so this is sized for the longest file on a slow, busy machine.
+TEST_TIMEOUT_MS ?= 1200000
+export TEST_TIMEOUT_MS
+
 unit-test: build
-	ctest --preset linux
-	node --test tests/web/
+	ctest --preset linux --timeout $$(($(TEST_TIMEOUT_MS) / 1000))
+	node --test --test-timeout=$(TEST_TIMEOUT_MS) tests/web/
 
 http-test: build
-	node --test --test-concurrency=1 tests/http/
+	node --test --test-concurrency=1 --test-timeout=$(TEST_TIMEOUT_MS) tests/http/
 
 e2e-test: build
-	node --test --test-concurrency=1 tests/e2e/
+	node --test --test-concurrency=1 --test-timeout=$(TEST_TIMEOUT_MS) tests/e2e/
 
 test: deps
 	tools/check-deps

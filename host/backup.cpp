@@ -448,8 +448,8 @@ std::string backupFolder(const std::string& dataFolder) {
   return joinPath({home, "Documents", "Zarto-Kelpin-Backups"});
 }
 
-std::string backupArchiveName(BackupKind kind) {
-  const LocalTime local = localTime(std::time(nullptr));
+std::string backupArchiveName(BackupKind kind, std::time_t moment) {
+  const LocalTime local = localTime(moment);
   char stamp[32] = {};
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local.fields);
   return std::string("Zarto-Kelpin-Backup-") + stamp +
@@ -458,14 +458,14 @@ std::string backupArchiveName(BackupKind kind) {
 
 BackupResult createBackup(const std::string& folder, const std::string& dataFile,
                           const std::string& attachmentsFolder, BackupKind kind,
-                          const std::atomic<bool>* cancel) {
+                          const std::atomic<bool>* cancel, std::optional<std::time_t> moment) {
   std::lock_guard lock(operationMutex());
   BackupResult result;
   if (!makePrivateFolders(folder)) {
     result.error = "cannot create the backup folder " + folder;
     return result;
   }
-  const std::string name = backupArchiveName(kind);
+  const std::string name = backupArchiveName(kind, moment.value_or(std::time(nullptr)));
   const std::string finalPath = joinPath({folder, name});
   PendingArchive pending;
   if (!pending.create(joinPath({folder, "." + name + "." + randomID() + ".partial"}),

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
 
 #include "http/router.hpp"
@@ -29,9 +31,10 @@ std::string backupFolder(const std::string& dataFolder);
 
 enum class BackupKind { manual, automatic };
 
-// "Zarto-Kelpin-Backup-YYYYMMDD-HHMMSS.zip" for the current local time; automatic
-// backups end in "-auto.zip".
-std::string backupArchiveName(BackupKind kind = BackupKind::manual);
+// "Zarto-Kelpin-Backup-YYYYMMDD-HHMMSS.zip" for `moment` in local time; automatic
+// backups end in "-auto.zip". Two backups of one second share a name, so the later
+// replaces the earlier.
+std::string backupArchiveName(BackupKind kind, std::time_t moment);
 
 struct BackupResult {
   std::string path;   // the archive, on success
@@ -39,12 +42,13 @@ struct BackupResult {
 };
 
 // Packs the data file (after ensureState) and every file under the attachments folder
-// into a new archive in `folder`. When `cancel` turns true the backup stops early and
-// leaves no archive.
+// into a new archive in `folder`, named for `moment` (the time the backup starts when
+// not given). When `cancel` turns true the backup stops early and leaves no archive.
 BackupResult createBackup(const std::string& folder, const std::string& dataFile,
                           const std::string& attachmentsFolder,
                           BackupKind kind = BackupKind::manual,
-                          const std::atomic<bool>* cancel = nullptr);
+                          const std::atomic<bool>* cancel = nullptr,
+                          std::optional<std::time_t> moment = std::nullopt);
 
 struct RestoreResult {
   std::string document;  // the restored document's text as stored, on success

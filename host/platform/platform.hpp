@@ -216,7 +216,9 @@ bool renameDurably(const std::string& from, const std::string& to, std::string& 
 
 // Renames `from` onto `to`, replacing it, so that a reader sees either the old or the
 // new file; then makes the rename itself durable (the folder on Linux, write-through
-// on Windows).
-bool replaceFile(const std::string& from, const std::string& to, std::string& error);
+// on Windows). On Windows a rename that a reader of `to` blocks is tried again for a
+// few seconds; `attempts`, when given, receives how many renames were tried.
+bool replaceFile(const std::string& from, const std::string& to, std::string& error,
+                 int* attempts = nullptr);
 
 }  // namespace zk::platform

@@ -756,7 +756,9 @@ bool DurableFile::close(std::string& error) {
   return true;
 }
 
-bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
+bool replaceFile(const std::string& from, const std::string& to, std::string& error,
+                 int* attempts) {
+  if (attempts) *attempts = 1;
   if (::rename(from.c_str(), to.c_str()) != 0) {
     error = "rename " + from + " " + to + ": " + systemError(errno);
     return false;

@@ -728,7 +728,8 @@ bool DurableFile::close(std::string& error) {
   return true;
 }
 
-bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
+bool replaceFile(const std::string& from, const std::string& to, std::string& error,
+                 int* attempts) {
   std::wstring source = widen(from), target = widen(to);
   // A reader that has the target open without sharing deletion (any C runtime
   // stream does so) makes the rename fail until it closes the file. Loads are short,
@@ -736,7 +737,9 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& er
   using Clock = std::chrono::steady_clock;
   const auto giveUp = Clock::now() + std::chrono::seconds(3);
   auto pause = std::chrono::milliseconds(2);
+  int tried = 0;
   for (;;) {
+    if (attempts) *attempts = ++tried;
     if (MoveFileExW(source.c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return true;

@@ -7,7 +7,7 @@ import { randomBytes } from 'node:crypto';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { startHost, removeHome, waitFor, localPath } from '../http/harness.mjs';
-import { launchBrowser } from './helpers.mjs';
+import { cancelled, launchBrowser, recordToasts, toastMark, waitForToast } from './helpers.mjs';
 
 const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
 
@@ -50,6 +50,7 @@ async function openSettings() {
   const context = await browser.newContext({ viewport: { width: 1100, height: 900 } });
   await context.addInitScript((s) => sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(s)), SESSION);
   const page = await context.newPage();
+  await recordToasts(page);
   page.answers = [];
   page.dialogs = [];
   page.on('dialog', async (d) => {
@@ -82,12 +83,13 @@ describe('backup folder on the settings page', () => {
 
       // Cancelled: nothing happens.
       page.answers = [false];
-      await row.locator('button').click();
+      await cancelled(page, `[data-restore-named="${archive}"]`);
       assert.equal(readFileSync(host.dataFile, 'utf8'), current);
 
       page.answers = [true];
+      const mark = await toastMark(page);
       await row.locator('button').click();
-      await page.waitForSelector('#toast .toast-item:has-text("ব্যাকআপ রিস্টোর হয়েছে")');
+      await waitForToast(page, mark, { prefix: 'ব্যাকআপ রিস্টোর হয়েছে' });
       assert.equal(readFileSync(host.dataFile, 'utf8'), kept);
       assert.equal(page.dialogs.length, 2);
       await page.click('#nav [data-nav="clients"]');
@@ -100,18 +102,21 @@ describe('backup folder on the settings page', () => {
   test('the automatic backup policy is shown and saved', async () => {
     const { context, page } = await openSettings();
     try {
-      await page.waitForSelector('#backupKeep');
+      // The fields are filled once the host has answered with the policy.
+      await page.waitForFunction(() => document.querySelector('#backupKeep')?.value !== '');
       assert.equal(await page.inputValue('#backupKeep'), '10');
       assert.equal(await page.isChecked('#autoBackup'), true);
       await page.uncheck('#autoBackup');
       await page.fill('#backupKeep', '4');
+      let mark = await toastMark(page);
       await page.click('[data-save-policy]');
-      await page.waitForSelector('#toast .toast-item:has-text("ব্যাকআপ নীতি সংরক্ষণ হয়েছে")');
+      await waitForToast(page, mark, { prefix: 'ব্যাকআপ নীতি সংরক্ষণ হয়েছে' });
       assert.deepEqual(await (await host.api('/api/backup-policy')).json(), { automatic: false, keep: 4 });
       // An impossible count is refused by the host and shown as a failure.
       await page.fill('#backupKeep', '500');
+      mark = await toastMark(page);
       await page.click('[data-save-policy]');
-      await page.waitForSelector('#toast .toast-item.bad');
+      await waitForToast(page, mark, { bad: true });
       assert.deepEqual(await (await host.api('/api/backup-policy')).json(), { automatic: false, keep: 4 });
     } finally {
       await context.close();
@@ -125,12 +130,24 @@ describe('backup folder on the settings page', () => {
     for (let i = 0; i < 6; i++) writeFileSync(join(host.attachments, `scan-${i}.txt`), randomBytes(32 << 20).toString('hex'));
     const { context, page } = await openSettings();
     try {
+      const mark = await toastMark(page);
+      // However long the backup takes on a busy machine: a backup that never ends fails
+      // the test file by its timeout.
+      const done = page.waitForResponse((r) => r.url().endsWith('/api/backup'), { timeout: 0 });
       await page.click('[data-backup]');
-      const shown = await page.waitForSelector('[data-backup] progress', { timeout: 60000 });
-      const value = Number(await shown.getAttribute('value'));
-      assert.ok(value >= 0 && value <= 100, `progress ${value}`);
-      assert.match(await page.locator('[data-backup]').textContent(), /\d+%/);
-      await page.waitForSelector('#toast .toast-item:has-text("ব্যাকআপ তৈরি হয়েছে")', { timeout: 120000 });
+      // The bar and the button's text are read together the moment the bar is there: the
+      // backup may end right after.
+      const bar = page.waitForFunction(() => {
+        const button = document.querySelector('[data-backup]');
+        const progress = button?.querySelector('progress');
+        return progress && { value: Number(progress.getAttribute('value')), text: button.textContent };
+      }, null, { timeout: 0 }).then((handle) => handle.jsonValue(), () => null);
+      const shown = await Promise.race([bar, done.then(() => null)]);
+      assert.ok(shown, `the backup ended (${(await done).status()}) before its progress was shown`);
+      assert.ok(shown.value >= 0 && shown.value <= 100, `progress ${shown.value}`);
+      assert.match(shown.text, /\d+%/);
+      assert.equal((await done).status(), 200);
+      await waitForToast(page, mark, { prefix: 'ব্যাকআপ তৈরি হয়েছে' });
       assert.equal(await page.locator('[data-backup] progress').count(), 0, 'the bar goes with the busy state');
       assert.equal(await page.locator('[data-backup]').textContent(), 'ব্যাকআপ তৈরি');
     } finally {

@@ -10,11 +10,12 @@ import { isWindows, removeHome, repoRoot, startHost, waitFor } from '../http/har
 import { evaluateLiteral, findSeedLiteral } from '../../tools/sync_seed.mjs';
 import {
   downloadText, launchBrowser, launchPersistent, openPage, readDataFile, register, registerAndSignIn, signIn,
-  toastTexts, waitForToast,
+  pageDay, toastMark, toastsSince, waitForToast,
 } from './helpers.mjs';
 import { csvLines, fieldLabels } from './schema.mjs';
 
-const today = () => new Date().toISOString().slice(0, 10);
+// The day in the pages' export file names.
+const today = () => pageDay(0, { utc: true });
 // Counts and dates as Bengali mode writes them.
 const bnDigits = (n) => String(n).replace(/[0-9]/g, (d) => '০১২৩৪৫৬৭৮৯'[d]);
 
@@ -261,10 +262,11 @@ describe('desktop mode', () => {
       assert.equal(csv.name, `Zarto-${key}-${today()}.csv`);
       assert.deepEqual(csv.text.split('\r\n'), csvLines(key, data[collection]), key);
     }
+    const exported = await toastMark(page);
     const json = await downloadText(page, '#content [data-export-json]');
     assert.equal(json.name, `Zarto-Kelpin-Data-${today()}.json`);
     assert.deepEqual(JSON.parse(json.text), data);
-    await waitForToast(page, 'JSON এক্সপোর্ট হয়েছে');
+    await waitForToast(page, exported, 'JSON এক্সপোর্ট হয়েছে');
   });
 
   for (const [key, m] of Object.entries(modules)) {
@@ -277,8 +279,9 @@ describe('desktop mode', () => {
       await page.click(`#content [data-add="${key}"]`);
       assert.equal(await page.textContent('.modal h3'), 'নতুন ' + m.title);
       await fillForm(page, m.form);
+      let mark = await toastMark(page);
       await submitForm(page);
-      await waitForToast(page, 'তথ্য সংরক্ষণ হয়েছে');
+      await waitForToast(page, mark, 'তথ্য সংরক্ষণ হয়েছে');
       let data = readDataFile(host);
       const added = data[m.collection][0];
       assert.equal(data[m.collection].length, before + 1);
@@ -322,14 +325,16 @@ describe('desktop mode', () => {
       for (const [k, v] of Object.entries(m.afterEdit ?? {})) assert.equal(edited[k], v, `${key}.${k}`);
       assert.deepEqual([data.audit[0].action, data.audit[0].recordId], ['সম্পাদনা', added.id]);
 
+      mark = await toastMark(page);
       const csv = await downloadText(page, `#content [data-export="${key}"]`);
       assert.equal(csv.name, `Zarto-${key}-${today()}.csv`);
       assert.deepEqual(csv.text.split('\r\n'), csvLines(key, data[m.collection]));
       if (m.csvCell) assert.ok(csv.text.split('\r\n')[1].includes(m.csvCell));
-      await waitForToast(page, 'CSV সংরক্ষণ হয়েছে');
+      await waitForToast(page, mark, 'CSV সংরক্ষণ হয়েছে');
 
+      mark = await toastMark(page);
       await page.click(`#tableHost [data-delete="${key}"][data-id="${added.id}"]`);
-      await waitForToast(page, 'তথ্য মুছে ফেলা হয়েছে');
+      await waitForToast(page, mark, 'তথ্য মুছে ফেলা হয়েছে');
       data = readDataFile(host);
       assert.equal(data[m.collection].length, before);
       assert.ok(!data[m.collection].some((r) => r.id === added.id));
@@ -487,25 +492,27 @@ describe('desktop mode', () => {
     await context.clearCookies(); // the host now refuses every data route
     await page.click('#content [data-add="taxes"]');
     await fillForm(page, { owner: 'প্রত্যাখ্যাত', year: '১৪৩৫' });
+    let mark = await toastMark(page);
     await page.click('#recordForm button[type=submit]');
-    await page.waitForSelector('#toast .toast-item.bad');
-    const bad = await toastTexts(page, '.bad');
-    assert.equal(bad.length, 1);
-    assert.match(bad[0], /403|forbidden/i);
-    assert.ok(!(await toastTexts(page)).includes('তথ্য সংরক্ষণ হয়েছে'));
+    await waitForToast(page, mark, { bad: true });
+    const shown = await toastsSince(page, mark);
+    assert.deepEqual(shown.map((t) => t.bad), [true], 'one failure and no success');
+    assert.match(shown[0].text, /403|forbidden/i);
     assert.ok(await page.isVisible('#recordForm'), 'the form stays open with the typed values');
     assert.equal(readFileSync(host.dataFile, 'utf8'), before);
 
     // Let the page in again: the same form saves the record once, not twice.
     await context.addCookies([{ name: 'zk_session', value: host.key, url: host.origin }]);
+    mark = await toastMark(page);
     await submitForm(page);
-    await waitForToast(page, 'তথ্য সংরক্ষণ হয়েছে');
+    await waitForToast(page, mark, 'তথ্য সংরক্ষণ হয়েছে');
     assert.equal(readDataFile(host).taxes.filter((t) => t.owner === 'প্রত্যাখ্যাত').length, 1);
 
     await context.clearCookies();
     try {
+      mark = await toastMark(page);
       await page.click('#backupBtn');
-      await page.waitForFunction(() => document.querySelectorAll('#toast .toast-item.bad').length >= 2);
+      await waitForToast(page, mark, { bad: true });
     } finally {
       await context.addCookies([{ name: 'zk_session', value: host.key, url: host.origin }]);
     }

@@ -8,7 +8,7 @@ import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { listing, localPath, removeHome, startHost } from '../http/harness.mjs';
-import { launchBrowser, watchErrors } from './helpers.mjs';
+import { launchBrowser, recordToasts, toastMark, toastsSince, waitForToast, watchErrors } from './helpers.mjs';
 
 const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
 const STATE_KEY = 'zarto_kelpin_browser_state_v5';
@@ -36,6 +36,7 @@ async function openApp(mode) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
   await context.addInitScript((s) => sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(s)), SESSION);
   const page = watchErrors(await context.newPage());
+  await recordToasts(page);
   page.on('dialog', (d) => d.accept());
   await page.goto(mode === 'desktop' ? host.url : `${host.origin}/?web=1`);
   await page.waitForSelector('#app:not(.hidden)');
@@ -46,13 +47,10 @@ async function openApp(mode) {
   return { context, page, stored };
 }
 
-// Waits for a failure message matching `pattern` and returns its text.
-async function failureShown(page, pattern) {
-  const handle = await page.waitForFunction((source) => {
-    const re = new RegExp(source);
-    return [...document.querySelectorAll('#toast .toast-item.bad')].find((t) => re.test(t.textContent));
-  }, pattern.source);
-  return handle.evaluate((item) => item.textContent);
+// Waits for a failure message shown after the toast mark `mark` that matches `pattern`,
+// and returns its text.
+async function failureShown(page, mark, pattern) {
+  return (await waitForToast(page, mark, { pattern, bad: true })).text;
 }
 
 async function restoreFile(page, path) {
@@ -93,10 +91,15 @@ for (const mode of ['desktop', 'browser']) {
           const path = content.endsWith('.zip') ? content : join(scratch, 'backup.json');
           if (path !== content) writeFileSync(path, content);
           const before = await stored();
+          const mark = await toastMark(page);
+          // Desktop mode uploads the file; the host's answer ends the restore.
+          const answered = mode === 'desktop' &&
+            page.waitForResponse((r) => r.url().endsWith('/api/restore') && r.request().method() === 'POST');
           await restoreFile(page, path);
-          assert.match(await failureShown(page, message), /^ব্যর্থ হয়েছে: /, what);
+          await answered;
+          assert.match(await failureShown(page, mark, message), /^ব্যর্থ হয়েছে: /, what);
           assert.deepEqual(await stored(), before, what);
-          assert.ok(!(await page.isVisible('#toast .toast-item:not(.bad)')), `${what}: no success shown`);
+          assert.deepEqual((await toastsSince(page, mark)).filter((t) => !t.bad), [], `${what}: no success shown`);
         }
       } finally {
         await context.close();
@@ -120,9 +123,10 @@ describe('saves that fail', () => {
       mkdirSync(host.dataFile);
       writeFileSync(join(host.dataFile, 'keep'), '');
       const reply = page.waitForResponse((r) => r.url().endsWith('/api/state') && r.request().method() === 'POST');
+      const mark = await toastMark(page);
       await addTax(page);
       assert.equal((await reply).status(), 500);
-      await failureShown(page, /^ব্যর্থ হয়েছে: /);
+      await failureShown(page, mark, /^ব্যর্থ হয়েছে: /);
       assert.ok(await page.isVisible('#recordForm'), 'the form stays open with what was typed');
       putBack();
       assert.deepEqual(await stored(), before, 'no file left behind, the data file as it was');
@@ -144,8 +148,9 @@ describe('saves that fail', () => {
         answers.push(await sendHalf(route.request().postDataBuffer()));
         await route.abort('connectionreset');
       });
+      const mark = await toastMark(page);
       await addTax(page);
-      await failureShown(page, /Failed to fetch/);
+      await failureShown(page, mark, /Failed to fetch/);
       assert.equal(answers.length, 1);
       assert.match(answers[0], /^HTTP\/1\.1 400 /);
       assert.deepEqual(await stored(), before);
@@ -168,8 +173,9 @@ describe('saves that fail', () => {
           }
         }
       });
+      const mark = await toastMark(page);
       await addTax(page);
-      await failureShown(page, /ব্রাউজারের স্টোরেজ পূর্ণ/);
+      await failureShown(page, mark, /ব্রাউজারের স্টোরেজ পূর্ণ/);
       assert.equal(await stored(), before);
       assert.ok(await page.isVisible('#recordForm'), 'the form stays open with what was typed');
     } finally {

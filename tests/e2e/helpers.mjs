@@ -9,8 +9,14 @@ import { removeHome, startHost } from '../http/harness.mjs';
 export const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
 
+// Chromium does not run under libfaketime's shifted clock (tools/loaded-test --midnight):
+// it is started on the real clock, and its pages take the tests' time from PAGE_NOW.
+const CHROMIUM_ENV = Object.fromEntries(Object.entries(process.env)
+  .filter(([name]) => name !== 'LD_PRELOAD' && name !== 'NO_FAKE_STAT' && !name.startsWith('FAKETIME')));
+
 export function launchBrowser() {
-  return chromium.launch({ executablePath: process.env.ZK_CHROMIUM ?? '/usr/bin/chromium', args: CHROMIUM_ARGS });
+  return chromium.launch({ executablePath: process.env.ZK_CHROMIUM ?? '/usr/bin/chromium', args: CHROMIUM_ARGS,
+    env: CHROMIUM_ENV });
 }
 
 // A browser whose profile lives in `dir`, so its storage outlasts the browser.
@@ -18,6 +24,7 @@ export function launchPersistent(dir) {
   return chromium.launchPersistentContext(dir, {
     executablePath: process.env.ZK_CHROMIUM ?? '/usr/bin/chromium',
     args: CHROMIUM_ARGS,
+    env: CHROMIUM_ENV,
     viewport: { width: 940, height: 690 },
   });
 }
@@ -41,10 +48,77 @@ afterEach(() => {
   assert.deepEqual(errors, [], 'uncaught errors in the page');
 });
 
-// A page whose uncaught errors fail the test and whose dialogs are accepted.
+// A toast leaves the screen after a few seconds, which a busy machine can let pass before
+// a test looks: so the page records each toast it shows, in order, as { text, bad }.
+function recordToastsInPage() {
+  if (window.zkToasts) return;
+  window.zkToasts = [];
+  const record = () => new MutationObserver((changes) => {
+    for (const change of changes) {
+      for (const node of change.addedNodes) {
+        if (!node.classList?.contains('toast-item')) continue;
+        window.zkToasts.push({ text: node.textContent, bad: node.classList.contains('bad') });
+      }
+    }
+  }).observe(document.getElementById('toast'), { childList: true });
+  // The toast box is part of the page's markup: there once the document is parsed.
+  if (document.getElementById('toast')) record();
+  else document.addEventListener('DOMContentLoaded', record);
+}
+
+// Records the toasts of the page's documents from now on (see toastMark).
+export async function recordToasts(page) {
+  await page.addInitScript(recordToastsInPage);
+  await page.evaluate(recordToastsInPage);
+}
+
+// How many toasts the page has shown: the mark to take before an action, to wait for
+// or read the toasts that came after it.
+export const toastMark = (page) => page.evaluate(() => window.zkToasts.length);
+
+// The toasts shown after `mark`, as { text, bad }.
+export const toastsSince = (page, mark) => page.evaluate((m) => window.zkToasts.slice(m), mark);
+
+// Waits for the first toast after `mark` that is `match`: its exact text, or
+// { prefix, pattern: RegExp, bad: true/false } (any may be left out); resolves with it.
+// `options` go to Playwright's wait (a longer `timeout` for a long operation).
+export async function waitForToast(page, mark, match, options = {}) {
+  const { text, prefix, pattern, bad } = typeof match === 'string' ? { text: match } : match;
+  const handle = await page.waitForFunction(([m, want]) => window.zkToasts.slice(m).find((t) =>
+    (want.text === undefined || t.text === want.text) &&
+    (want.prefix === undefined || t.text.startsWith(want.prefix)) &&
+    (want.source === undefined || new RegExp(want.source, want.flags).test(t.text)) &&
+    (want.bad === undefined || t.bad === want.bad)),
+  [mark, { text, prefix, source: pattern?.source, flags: pattern?.flags, bad }], options);
+  return handle.jsonValue();
+}
+
+// The moment the clock of every page opened here stands still at (its timers still run),
+// so that the page and the test agree on "today" even when a run crosses midnight. Taken
+// when the test file starts, so the pages still live in the present.
+export const PAGE_NOW = new Date();
+
+export async function freezePageClock(page) {
+  await page.clock.setFixedTime(PAGE_NOW);
+}
+
+// YYYY-MM-DD of the page's day, moved by `days`: the local day, or the UTC one that
+// toISOString gives.
+export function pageDay(days = 0, { utc = false } = {}) {
+  const d = new Date(PAGE_NOW);
+  d.setDate(d.getDate() + days);
+  if (utc) return d.toISOString().slice(0, 10);
+  const pad = (n) => String(n).padStart(2, '0');
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+}
+
+// A page whose uncaught errors fail the test, whose clock stands at PAGE_NOW, whose
+// toasts are recorded and whose dialogs are accepted.
 export async function openPage(context, url) {
   const page = watchErrors(await context.newPage());
   page.on('dialog', (d) => d.accept());
+  await freezePageClock(page);
+  await recordToasts(page);
   await page.goto(url);
   return page;
 }
@@ -86,13 +160,22 @@ export async function downloadText(page, selector) {
   return { name: download.suggestedFilename(), text: readFileSync(path, 'utf8') };
 }
 
-export async function toastTexts(page, cls = '') {
-  return page.$$eval(`#toast .toast-item${cls}`, (items) => items.map((i) => i.textContent));
-}
-
-export function waitForToast(page, text) {
-  return page.waitForFunction((t) => [...document.querySelectorAll('#toast .toast-item')]
-    .some((item) => item.textContent === t), text);
+// Clicks a button whose confirmation is then cancelled, and checks that nothing was set
+// off: no request that changes anything, no file choice. The click returns once the
+// dialog is answered; a page task queued after it proves the handler has run to its end.
+export async function cancelled(page, selector) {
+  const started = [];
+  const onRequest = (r) => r.method() !== 'GET' && started.push(r.url());
+  const onChooser = () => started.push('file chooser');
+  page.on('request', onRequest);
+  page.on('filechooser', onChooser);
+  const dialogs = page.dialogs.length; // the test's own record of the dialogs answered
+  await page.click(selector);
+  await page.evaluate(() => new Promise((r) => setTimeout(r)));
+  page.off('request', onRequest);
+  page.off('filechooser', onChooser);
+  assert.equal(page.dialogs.length, dialogs + 1, 'one confirmation was asked');
+  assert.deepEqual(started, []);
 }
 
 // Stores `doc` as the program's database document, as the client's save does.

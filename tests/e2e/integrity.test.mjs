@@ -5,7 +5,10 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { waitFor } from '../http/harness.mjs';
-import { launchBrowser, openSignedInAs, openTab, storedDocument, toastTexts, waitForToast, startBrowserAndHost, stopBrowserAndHost } from './helpers.mjs';
+import {
+  launchBrowser, openSignedInAs, openTab, pageDay, storedDocument, toastMark, toastsSince, waitForToast, startBrowserAndHost,
+  stopBrowserAndHost,
+} from './helpers.mjs';
 
 let browser;
 let host;
@@ -29,7 +32,8 @@ function makeDoc(parts = {}) {
 
 const goTo = (page, key) => page.click(`#nav [data-nav="${key}"]`);
 const texts = (page, selector) => page.$$eval(selector, (els) => els.map((e) => e.textContent.trim()));
-const badToasts = (page) => toastTexts(page, '.bad');
+// The failure messages the page has shown since its toast mark `mark` (0: since it opened).
+const badToasts = async (page, mark = 0) => (await toastsSince(page, mark)).filter((t) => t.bad).map((t) => t.text);
 
 // Holds the requests of `method` to `path` until released; counts them and the most that
 // were on their way at once.
@@ -97,15 +101,16 @@ describe('both spellings of য় and ড়', () => {
   test('one document in each spelling shows the same figures, badges and edit forms', async () => {
     const seen = [];
     for (const spell of [single, nukta]) {
-      const today = new Date().toISOString().slice(0, 10);
+      const today = pageDay(0, { utc: true });
       const { context, page } = await openSignedInAs(browser, host, 'desktop', officeDoc(spell, today));
       try {
         seen.push(await whatShows(page));
         // An edit form saved unchanged keeps the selections, in the single code points.
         await goTo(page, 'accounts');
         await page.click('[data-edit="accounts"][data-id="a1"]');
+        const mark = await toastMark(page);
         await page.click('#recordForm button[type=submit]');
-        await waitForToast(page, 'তথ্য সংরক্ষণ হয়েছে');
+        await waitForToast(page, mark, 'তথ্য সংরক্ষণ হয়েছে');
         assert.equal((await storedDocument(host, 'desktop', page)).incomeExpense[0].type, 'আয়');
       } finally {
         await context.close();
@@ -186,6 +191,7 @@ describe('no edit is lost', () => {
     try {
       const saves = await holdRequests(page, '/api/state', 'POST');
       await goTo(page, 'settings');
+      const mark = await toastMark(page);
       // Five quick edits while the first save is held: the office name four times and
       // the language once.
       for (const n of [1, 2, 3, 4, 5]) {
@@ -199,7 +205,10 @@ describe('no edit is lost', () => {
       saves.release();
       await waitFor(() => saves.seen === 2 && saves.waiting.length === 1, { what: 'the following save' });
       saves.release();
-      await page.waitForFunction(() => document.querySelectorAll('#toast .toast-item').length === 4);
+      await waitFor(() => saves.open === 0, { what: 'the following save to be answered' });
+      // One toast for each of the four saved settings, none of them a failure.
+      await page.waitForFunction((m) => window.zkToasts.length - m >= 4, mark);
+      assert.deepEqual((await toastsSince(page, mark)).map((t) => t.bad), [false, false, false, false]);
       assert.equal(saves.seen, 2);
       assert.equal(saves.mostOpen, 1);
       const stored = await storedDocument(host, 'desktop', page);
@@ -230,7 +239,7 @@ describe('no edit is lost', () => {
       await waitFor(() => resets.seen === 1, { what: 'the reset' });
       assert.equal(await page.isVisible('#busyCover'), true);
       resets.release();
-      await waitForToast(page, 'ডেমো ডেটা পুনরায় বসানো হয়েছে');
+      await waitForToast(page, 0, 'ডেমো ডেটা পুনরায় বসানো হয়েছে');
       assert.equal(await page.isVisible('#busyCover'), false);
       assert.equal(await page.evaluate(() => document.getElementById('app').inert), false);
       await goTo(page, 'clients');
@@ -256,14 +265,15 @@ describe('no edit is lost', () => {
       await first.fill('#recordForm [name="name"]', 'নতুন গ্রাহক');
       await first.fill('#recordForm [name="mobile"]', '01722222222');
       await first.click('#recordForm button[type=submit]');
-      await waitForToast(second, 'অন্য একটি ট্যাবে ডেটা বদলানো হয়েছে; সেই ডেটা এখন দেখানো হচ্ছে');
+      await waitForToast(second, 0, 'অন্য একটি ট্যাবে ডেটা বদলানো হয়েছে; সেই ডেটা এখন দেখানো হচ্ছে');
       assert.equal(await second.textContent('.count-pill'), 'মোট 2');
       await second.fill('#recordForm [name="district"]', 'খুলনা');
+      const secondSaved = await toastMark(second);
       await second.click('#recordForm button[type=submit]');
-      await waitForToast(second, 'তথ্য সংরক্ষণ হয়েছে');
+      await waitForToast(second, secondSaved, 'তথ্য সংরক্ষণ হয়েছে');
       const stored = await storedDocument(host, 'browser', first);
       assert.deepEqual(stored.clients.map((c) => [c.name, c.district]), [['নতুন গ্রাহক', ''], ['পুরনো গ্রাহক', 'খুলনা']]);
-      await waitForToast(first, 'অন্য একটি ট্যাবে ডেটা বদলানো হয়েছে; সেই ডেটা এখন দেখানো হচ্ছে');
+      await waitForToast(first, 0, 'অন্য একটি ট্যাবে ডেটা বদলানো হয়েছে; সেই ডেটা এখন দেখানো হচ্ছে');
       assert.deepEqual(await texts(first, '#tableHost tbody td:nth-child(2)'), ['নতুন গ্রাহক', 'পুরনো গ্রাহক']);
     } finally {
       await context.close();
@@ -325,8 +335,9 @@ describe('odd documents', () => {
       assert.equal(await page.textContent('.count-pill'), 'মোট 1');
       await page.click('[data-edit="clients"][data-id="c1"]');
       await page.fill('#recordForm [name="nid"]', '123');
+      const mark = await toastMark(page);
       await page.click('#recordForm button[type=submit]');
-      await waitForToast(page, 'তথ্য সংরক্ষণ হয়েছে');
+      await waitForToast(page, mark, 'তথ্য সংরক্ষণ হয়েছে');
       const stored = await storedDocument(host, 'desktop', page);
       assert.deepEqual(stored.clients.slice(0, 4), [null, 5, [1, 2], 'text']);
       assert.deepEqual([stored.clients[4].name, stored.clients[4].mobile, stored.clients[4].nid], [42, { n: 1 }, '123']);
@@ -355,7 +366,7 @@ describe('odd documents', () => {
         });
       });
       await goTo(page, 'dashboard');
-      await page.waitForSelector('#toast .toast-item.bad');
+      await waitForToast(page, 0, { bad: true });
       assert.deepEqual(await badToasts(page), ['ব্যর্থ হয়েছে: no number format']);
       assert.equal(await page.textContent('#content'), 'এই পাতাটি দেখানো যায়নি');
     } finally {
@@ -377,16 +388,17 @@ describe('failures are shown', () => {
         let popups = 0;
         page.on('popup', () => popups++);
         await page.click('[data-open-doc="gone"]');
-        await page.waitForSelector('#toast .toast-item.bad');
+        await waitForToast(page, 0, { bad: true });
         assert.deepEqual(await badToasts(page), ['ফাইলটি খোলা যায়নি: File not found']);
         assert.equal(popups, 0);
 
         // Removing: the demo entry quietly, the one the store refuses with a message.
         await page.click('[data-delete-doc="demo"]');
         await page.waitForFunction(() => !document.querySelector('[data-delete-doc="demo"]'));
+        const mark = await toastMark(page);
         await page.click('[data-delete-doc="foreign"]');
-        await page.waitForFunction(() => document.querySelectorAll('#toast .toast-item.bad').length === 2);
-        assert.equal((await badToasts(page))[1], 'সংরক্ষিত ফাইলটি মুছা যায়নি; শুধু তালিকা থেকে সরানো হয়েছে');
+        await waitForToast(page, mark, { bad: true });
+        assert.deepEqual(await badToasts(page, mark), ['সংরক্ষিত ফাইলটি মুছা যায়নি; শুধু তালিকা থেকে সরানো হয়েছে']);
         assert.deepEqual((await storedDocument(host, mode, page)).documents.map((d) => d.id), ['gone']);
       } finally {
         await context.close();

@@ -3,7 +3,9 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHost, removeHome } from '../http/harness.mjs';
-import { downloadText, launchBrowser, openSignedIn, readDataFile, storeDocument, waitForToast } from './helpers.mjs';
+import {
+  downloadText, launchBrowser, openSignedIn, pageDay, readDataFile, storeDocument, toastMark, waitForToast,
+} from './helpers.mjs';
 
 const INCOME = 'আয়';
 const EXPENSE = 'ব্যয়';
@@ -35,14 +37,6 @@ async function openWith(change = () => {}) {
 }
 
 const texts = (page, selector) => page.$$eval(selector, (els) => els.map((e) => e.textContent.trim()));
-
-// YYYY-MM-DD of the local day moved by `days` (the browser runs on this machine's clock).
-function localDay(days) {
-  const d = new Date();
-  d.setDate(d.getDate() + days);
-  const pad = (n) => String(n).padStart(2, '0');
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
-}
 
 describe('client ledger', () => {
   test('gathers a demo client\'s deeds, tasks and payments and nothing of another client', async () => {
@@ -113,7 +107,7 @@ describe('client ledger', () => {
 
 describe('due panel', () => {
   test('lists hearings and open tasks up to 14 days ahead and all past ones, soonest first', async () => {
-    const dates = Object.fromEntries([-40, -3, 0, 1, 14, 15].map((k) => [k, localDay(k)]));
+    const dates = Object.fromEntries([-40, -3, 0, 1, 14, 15].map((k) => [k, pageDay(k)]));
     const mutation = (id, hearingDate, status = 'শুনানি') => ({ id, caseNo: id, applicant: 'ক', hearingDate, status });
     const task = (id, dueDate, status = 'চলমান') => ({ id, title: id, client: 'খ', dueDate, status });
     const opened = await openWith((doc) => {
@@ -157,7 +151,7 @@ describe('due panel', () => {
   });
 
   test('years of overdue tasks: the oldest are counted, the coming ones always shown', async () => {
-    const task = (id, days) => ({ id, title: id, client: 'খ', dueDate: localDay(days), status: 'চলমান' });
+    const task = (id, days) => ({ id, title: id, client: 'খ', dueDate: pageDay(days), status: 'চলমান' });
     const cases = [
       // [tasks, titles shown (first, last but one, last), count line]
       [[task('T-next', 2), ...Array.from({ length: 40 }, (_, k) => task(`T-${k + 1}`, -(k + 1)))],
@@ -254,8 +248,9 @@ describe('receipts, amounts in words and Bengali dates', () => {
       // Turned off, the Bengali dates leave the header and the views; the words stay.
       await page.click('#nav [data-nav="settings"]');
       await page.uncheck('#bengaliDate');
+      const mark = await toastMark(page);
       await page.click('[data-save-tools]');
-      await waitForToast(page, 'টুলস সেটিংস সংরক্ষণ হয়েছে');
+      await waitForToast(page, mark, 'টুলস সেটিংস সংরক্ষণ হয়েছে');
       assert.equal(readDataFile(host).settings.bengaliDate, 'off');
       await page.reload();
       await page.waitForSelector('#app:not(.hidden)');
@@ -329,14 +324,23 @@ describe('land units', () => {
       assert.match(await page.textContent('.converter-factors'), /1 katha = 720 sq ft/);
 
       // A katha of 1440 sq ft: refused at 0, kept across a reload once saved.
+      let saves = 0;
+      page.on('request', (r) => {
+        if (r.method() === 'POST' && r.url().endsWith('/api/state')) saves++;
+      });
       await page.click('#nav [data-nav="settings"]');
       await page.fill('#kathaSqft', '0');
+      let mark = await toastMark(page);
       await page.click('[data-save-tools]');
-      await page.waitForSelector('#toast .toast-item.bad');
-      assert.equal(readDataFile(host).settings.kathaSqft, undefined);
+      await waitForToast(page, mark, { bad: true });
       await page.fill('#kathaSqft', '1440');
+      mark = await toastMark(page);
       await page.click('[data-save-tools]');
-      await waitForToast(page, 'Tool settings saved');
+      await waitForToast(page, mark, 'Tool settings saved');
+      // Saves go out one after another: a save of the refused value would have been sent
+      // before this one.
+      assert.equal(saves, 1);
+      assert.equal(readDataFile(host).settings.kathaSqft, '1440');
       await page.reload();
       await page.waitForSelector('#app:not(.hidden)');
       await page.click('#nav [data-nav="calculator"]');

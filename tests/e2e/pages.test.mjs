@@ -7,7 +7,10 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { randomBytes } from 'node:crypto';
 import { waitFor, localPath } from '../http/harness.mjs';
-import { launchBrowser, watchErrors, startBrowserAndHost, stopBrowserAndHost } from './helpers.mjs';
+import {
+  cancelled, freezePageClock, launchBrowser, recordToasts, startBrowserAndHost, stopBrowserAndHost, toastMark,
+  waitForToast, watchErrors,
+} from './helpers.mjs';
 
 const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
 const BROWSER_STATE_KEY = 'zarto_kelpin_browser_state_v5';
@@ -48,6 +51,8 @@ async function openApp(mode, doc) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 800 }, acceptDownloads: true });
   await context.addInitScript((s) => sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(s)), SESSION);
   const page = watchErrors(await context.newPage());
+  await freezePageClock(page);
+  await recordToasts(page);
   page.answers = [];
   page.dialogs = [];
   page.on('dialog', async (d) => {
@@ -85,33 +90,16 @@ async function storedDoc(mode, page) {
   return JSON.parse(await page.evaluate((k) => localStorage.getItem(k), BROWSER_STATE_KEY));
 }
 
-// Clicks a button whose confirmation is then cancelled, and checks that nothing was set
-// off: no request that changes anything, no file choice. The click returns once the
-// dialog is answered; a page task queued after it proves the handler has run to its end.
-async function cancelled(page, selector) {
-  const started = [];
-  const onRequest = (r) => r.method() !== 'GET' && started.push(r.url());
-  const onChooser = () => started.push('file chooser');
-  page.on('request', onRequest);
-  page.on('filechooser', onChooser);
-  const dialogs = page.dialogs.length;
-  await page.click(selector);
-  await page.evaluate(() => new Promise((r) => setTimeout(r)));
-  page.off('request', onRequest);
-  page.off('filechooser', onChooser);
-  assert.equal(page.dialogs.length, dialogs + 1, 'one confirmation was asked');
-  assert.deepEqual(started, []);
-}
-
 async function goTo(page, key) {
   await page.click(`#nav [data-nav="${key}"]`);
 }
 
 const texts = (page, selector) => page.$$eval(selector, (els) => els.map((e) => e.textContent.trim()));
 
-async function waitToast(page, prefix) {
-  const el = await page.waitForSelector(`#toast .toast-item:has-text("${prefix}")`);
-  return el.textContent();
+// Waits for a toast shown after the toast mark `mark` that begins with `prefix`, and
+// returns its text.
+async function waitToast(page, mark, prefix) {
+  return (await waitForToast(page, mark, { prefix })).text;
 }
 
 // YYYY-MM-DD of the browser's "now" moved back `days` local days, as a UTC date.
@@ -253,8 +241,9 @@ describe('cost calculator', () => {
         ['মোট আনুমানিক খরচ', '৳ 5,000'],
       ]);
 
+      const mark = await toastMark(page);
       await page.click('[data-calc-demo="850000,1.5,1,2,2000,5000"]');
-      await waitToast(page, 'ডেমো হিসাব বসানো হয়েছে');
+      await waitToast(page, mark, 'ডেমো হিসাব বসানো হয়েছে');
       assert.deepEqual((await rowsOf(page)).map((r) => r[1]), [
         '৳ 12,750', '৳ 8,500', '৳ 17,000', '৳ 2,000', '৳ 5,000', '৳ 45,250',
       ]);
@@ -331,8 +320,9 @@ for (const mode of ['desktop', 'browser']) {
         const before = mode === 'desktop' ? readdirSync(host.attachments) : [];
         // Desktop: a named entry; browser: an empty title and two cancelled prompts.
         page.answers = mode === 'desktop' ? ['জমির দলিল কপি', 'রহিম উদ্দিন', 'দলিল'] : ['', null, null];
+        const mark = await toastMark(page);
         await pickInto(page, '[data-add-doc]', { name: 'scan-1.txt', mimeType: 'text/plain', buffer: uploadBytes });
-        await waitToast(page, 'ডকুমেন্ট সংরক্ষণ হয়েছে');
+        await waitToast(page, mark, 'ডকুমেন্ট সংরক্ষণ হয়েছে');
         assert.deepEqual(page.dialogs, [
           'ডকুমেন্টের নাম লিখুন',
           'গ্রাহকের নাম (প্রযোজ্য হলে)',
@@ -451,8 +441,9 @@ describe('settings', () => {
       assert.equal(localPath(host.home, folderLine.replace('লোকাল ডেটা: ', '')), host.dataFolder);
       await page.fill('#biz', 'নতুন <অফিস> & "কো"');
       await page.fill('#serviceFee', '');
+      const mark = await toastMark(page);
       await page.click('[data-save-office]');
-      await waitToast(page, 'অফিস সেটিংস সংরক্ষণ হয়েছে');
+      await waitToast(page, mark, 'অফিস সেটিংস সংরক্ষণ হয়েছে');
       const stored = await storedDoc('desktop', page);
       assert.equal(stored.settings.businessName, 'নতুন <অফিস> & "কো"');
       assert.equal(stored.settings.serviceFee, '');
@@ -475,20 +466,23 @@ describe('settings', () => {
         await goTo(page, 'settings');
         let backupFile;
         if (mode === 'desktop') {
+          const mark = await toastMark(page);
           await page.click('[data-backup]');
-          const message = await waitToast(page, 'ব্যাকআপ তৈরি হয়েছে: ');
+          const message = await waitToast(page, mark, 'ব্যাকআপ তৈরি হয়েছে: ');
           backupFile = localPath(host.home, message.slice('ব্যাকআপ তৈরি হয়েছে: '.length));
           assert.ok(backupFile.startsWith(join(host.home, 'Documents', 'Zarto-Kelpin-Backups')), backupFile);
           assert.ok(existsSync(backupFile));
         } else {
+          const mark = await toastMark(page);
           const [download] = await Promise.all([page.waitForEvent('download'), page.click('[data-backup]')]);
-          await waitToast(page, 'ব্যাকআপ তৈরি হয়েছে: Browser Downloads');
+          await waitToast(page, mark, 'ব্যাকআপ তৈরি হয়েছে: Browser Downloads');
           backupFile = await download.path();
         }
 
         await page.fill('#biz', 'Changed Office');
+        let mark = await toastMark(page);
         await page.click('[data-save-office]');
-        await waitToast(page, 'অফিস সেটিংস সংরক্ষণ হয়েছে');
+        await waitToast(page, mark, 'অফিস সেটিংস সংরক্ষণ হয়েছে');
         assert.equal((await storedDoc(mode, page)).settings.businessName, 'Changed Office');
 
         // Cancelling the confirmation changes nothing and opens no file choice.
@@ -497,8 +491,9 @@ describe('settings', () => {
         assert.equal(await page.inputValue('#biz'), 'Changed Office');
 
         page.answers = [true];
+        mark = await toastMark(page);
         await pickInto(page, '[data-restore]', backupFile);
-        await waitToast(page, 'ব্যাকআপ রিস্টোর হয়েছে');
+        await waitToast(page, mark, 'ব্যাকআপ রিস্টোর হয়েছে');
         assert.equal(await page.inputValue('#biz'), 'Backed Up Office');
         assert.equal((await storedDoc(mode, page)).settings.businessName, 'Backed Up Office');
       } finally {
@@ -516,8 +511,9 @@ describe('settings', () => {
         assert.equal((await storedDoc(mode, page)).clients[0].id, 'mine');
 
         page.answers = [true];
+        const mark = await toastMark(page);
         await page.click('[data-reset-demo]');
-        await waitToast(page, 'Demo data put back');
+        await waitToast(page, mark, 'Demo data put back');
         assert.equal(await page.textContent('#pageTitle'), 'Settings');
         assert.notEqual(await page.inputValue('#biz'), 'Mine');
         const stored = await storedDoc(mode, page);
@@ -553,6 +549,7 @@ describe('settings', () => {
       });
       await goTo(page, 'settings');
       page.answers = [true];
+      const mark = await toastMark(page);
       await pickInto(page, '[data-restore]', archive);
       await waitFor(() => uploads === 1, { what: 'the restore upload' });
       const button = page.locator('[data-restore]');
@@ -561,7 +558,7 @@ describe('settings', () => {
       await button.click({ force: true });
       assert.equal(page.dialogs.length, 1, 'a second press asks nothing');
       release();
-      await waitToast(page, 'ব্যাকআপ রিস্টোর হয়েছে');
+      await waitToast(page, mark, 'ব্যাকআপ রিস্টোর হয়েছে');
       assert.equal(uploads, 1);
       assert.equal(await button.isDisabled(), false);
       assert.equal(await button.textContent(), 'ব্যাকআপ রিস্টোর');
@@ -582,6 +579,7 @@ describe('settings', () => {
         await route.continue();
       });
       await goTo(page, 'settings');
+      const mark = await toastMark(page);
       await page.locator('#backupBtn').click();
       await waitFor(() => backups === 1, { what: 'the backup request' });
       for (const selector of ['#backupBtn', '[data-backup]']) {
@@ -591,7 +589,7 @@ describe('settings', () => {
         await button.click({ force: true });
       }
       release();
-      await waitToast(page, 'ব্যাকআপ তৈরি হয়েছে');
+      await waitToast(page, mark, 'ব্যাকআপ তৈরি হয়েছে');
       assert.equal(backups, 1);
       assert.equal(await page.locator('[data-backup]').isDisabled(), false);
       assert.equal(await page.locator('#backupBtn').textContent(), 'ব্যাকআপ');

@@ -6,7 +6,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname } from 'node:path';
 import { folders, makeHome, removeHome, startHost, waitFor } from '../http/harness.mjs';
 import { makeOfficeDoc, writeDataFile } from './bigdoc.mjs';
-import { launchBrowser } from './helpers.mjs';
+import { launchBrowser, recordToasts, toastMark, waitForToast } from './helpers.mjs';
 
 const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
 
@@ -44,6 +44,7 @@ async function openApp(host) {
     };
   }, SESSION);
   const page = await context.newPage();
+  await recordToasts(page);
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   page.on('dialog', (d) => d.accept());
@@ -122,9 +123,10 @@ describe('saving', () => {
         ['switch the language', () => page.click('#langBtn')],
         ['edit after the demo data was put back', async () => {
           await goTo(page, 'settings');
+          const mark = await toastMark(page);
           await page.click('[data-reset-demo]');
           // The language was switched to English the step before.
-          await page.waitForSelector('#toast .toast-item:has-text("Demo data put back")');
+          await waitForToast(page, mark, 'Demo data put back');
           await goTo(page, 'tasks');
           await page.click('#tableHost [data-edit="tasks"][data-id="demo-task-1"]');
           await submitForm(page, { paid: '9000' });

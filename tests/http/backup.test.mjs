@@ -112,19 +112,6 @@ describe('backup and restore', () => {
     assert.ok(JSON.parse(packed).clients.length > 0, 'the seed holds clients');
   });
 
-  test('two backups within one second leave one archive', async () => {
-    const folder = join(host.home, 'Documents', 'Zarto-Kelpin-Backups');
-    for (let attempt = 0; attempt < 5; attempt++) {
-      rmSync(folder, { recursive: true, force: true });
-      const first = await backup();
-      const second = await backup();
-      if (first.path !== second.path) continue; // crossed a second boundary
-      assert.deepEqual(readdirSync(folder), [basename(first.path)]);
-      return;
-    }
-    assert.fail('no two backups fell within one second');
-  });
-
   test('archives made by zip, 7z and zipfile (stored, Deflate, zip64) restore', async () => {
     const source = join(scratch, 'source');
     const files = { 'scan.pdf': 'p'.repeat(70000), [`sub/${BENGALI}`]: 'বাংলা লেখা', 'sub/deep/n.txt': 'n' };

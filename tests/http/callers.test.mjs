@@ -102,7 +102,7 @@ describe('callers', { skip: needsRoot }, () => {
         const served = await waitFor(
           () => fetch(host.origin + '/', { headers: { connection: 'close' } })
             .then((r) => r.status === 200, () => false),
-          { timeout: 5000, what: 'the server to answer again' },
+          { what: 'the server to answer again' },
         );
         assert.ok(served);
         await waitFor(() => descriptors() <= baseline, { what: 'the connections to close' });

@@ -209,7 +209,7 @@ describe('awkward home folders', linuxOnly, () => {
     try {
       // The system names the running copy by its real path, the host forms the
       // installed path through the link: both must count as the installed copy.
-      const launch = await waitFor(() => readLaunch(real), { timeout: 5000, what: 'the app window' });
+      const launch = await waitFor(() => readLaunch(real), { what: 'the app window' });
       assert.equal(launch.cwd, folders(real).dataFolder);
       assert.equal((await first.exited).code, 0);
       assert.equal(pidsOf(folders(real).installed).length, 1);

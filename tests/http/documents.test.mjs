@@ -157,15 +157,14 @@ describe('documents', () => {
     await waitFor(() => temporaries().length === 1, { what: 'the stalled save to start' });
     try {
       const other = '{"clients":[{"id":"other"}]}';
-      let started = Date.now();
       assert.equal((await save(other)).status, 204);
-      assert.ok(Date.now() - started < 1000, `a save waited ${Date.now() - started} ms`);
       assert.equal((await load()).toString(), other);
-      started = Date.now();
       const reset = await host.api('/api/reset-demo', { method: 'POST' });
       assert.equal(reset.status, 200);
       await reset.arrayBuffer();
-      assert.ok(Date.now() - started < 1000, `the demo reset waited ${Date.now() - started} ms`);
+      // Both were answered while the stalled save was still being received: neither
+      // waited for it to finish or to be given up.
+      assert.equal(temporaries().length, 1, 'the stalled save is still in flight');
     } finally {
       socket.destroy();
     }

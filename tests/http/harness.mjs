@@ -2,7 +2,7 @@
 // browser on its PATH, and gives tests what they need to talk to it.
 import { spawn } from 'node:child_process';
 import { request } from 'node:http';
-import { createHash } from 'node:crypto';
+import { createHash, randomBytes } from 'node:crypto';
 import { existsSync, readFileSync, readdirSync, readlinkSync } from 'node:fs';
 import { copyFile, mkdir, mkdtemp, rm, writeFile, chmod } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -23,7 +23,11 @@ export const faultsProgramPath = isWindows
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function waitFor(check, { timeout = 15000, interval = 20, what = 'condition' } = {}) {
+// How long an awaited event (a start, an exit, a file appearing) may take before the test
+// fails. Sized for a slow, busy machine; under Wine every start is three Wine processes.
+export const EVENT_DEADLINE_MS = isWindows ? 60000 : 15000;
+
+export async function waitFor(check, { timeout = EVENT_DEADLINE_MS, interval = 20, what = 'condition' } = {}) {
   const end = Date.now() + timeout;
   for (;;) {
     const value = await check();
@@ -95,7 +99,16 @@ export function folders(home) {
   };
 }
 
+// A run under a shifted clock (tools/loaded-test --midnight) starts the program under
+// the same clock as the tests: libfaketime's settings pass through to it.
+function shiftedClock() {
+  if (!process.env.FAKETIME) return {};
+  return Object.fromEntries(Object.entries(process.env)
+    .filter(([name]) => name === 'LD_PRELOAD' || name === 'NO_FAKE_STAT' || name.startsWith('FAKETIME')));
+}
+
 export function environment(home, extra = {}) {
+  extra = { ...shiftedClock(), ...extra };
   if (isWindows) return wine.wineEnvironment(home, join(home, 'browser'), extra);
   // Only the home's bin folder is searched, so no real browser, dialog or desktop tool
   // of this machine is found; no display, so nothing is shown.
@@ -112,9 +125,8 @@ export function environment(home, extra = {}) {
   return env;
 }
 
-// Runs a program and collects its exit, output and how long it took.
+// Runs a program and collects its exit and output.
 export function run(program, args, { env, cwd } = {}) {
-  const started = Date.now();
   if (isWindows && program.toLowerCase().endsWith('.exe')) ({ program, args } = wine.wineCommand(program, args));
   const child = spawn(program, args, { env, cwd, stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
@@ -122,9 +134,8 @@ export function run(program, args, { env, cwd } = {}) {
   child.stdout.on('data', (d) => (stdout += d));
   child.stderr.on('data', (d) => (stderr += d));
   const exited = new Promise((res) => {
-    child.on('error', (error) => res({ code: null, error, stdout, stderr, ms: Date.now() - started }));
-    child.on('exit', (code, signal) =>
-      res({ code, signal, stdout, stderr, ms: Date.now() - started }));
+    child.on('error', (error) => res({ code: null, error, stdout, stderr }));
+    child.on('exit', (code, signal) => res({ code, signal, stdout, stderr }));
   });
   return { child, exited };
 }
@@ -202,7 +213,7 @@ export async function startHost(options = {}) {
     },
     // Closes the app window and waits until the program has exited; returns the ms
     // from closing the window to the exit.
-    async stop({ timeout = 15000 } = {}) {
+    async stop({ timeout = EVENT_DEADLINE_MS } = {}) {
       const closed = Date.now();
       await writeFile(join(f.browserDir, 'quit'), '');
       await waitFor(() => !alive(pid), { timeout, what: 'the program to exit' });
@@ -227,12 +238,35 @@ export async function removeHome(home) {
   await rm(home, { recursive: true, force: true });
 }
 
-// Posts a multipart form (text `fields`, then one file part named "file") on a
-// connection of its own, and resolves with { status, text() }. Unlike fetch it reports
-// the host's answer when the host refuses before the whole body is sent, and it never
-// reuses a kept-alive connection the host may have closed while the test was busy.
+// Posts `body` with `headers` on a connection of its own, and resolves with
+// { status, headers, text(), json() } as fetch would. Unlike fetch it reports the host's answer when the host
+// refuses before the whole body is sent, and it never reuses a kept-alive connection the
+// host may have closed while the test was busy (building a large body on a loaded
+// machine can take longer than the host keeps an idle connection).
+export function postBody(host, path, body, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const req = request(host.origin + path, {
+      method: 'POST',
+      agent: false,
+      headers: { cookie: host.cookie, 'content-length': body.length, ...headers },
+    }, (res) => {
+      const parts = [];
+      res.on('data', (d) => parts.push(d));
+      res.on('end', () => {
+        const text = Buffer.concat(parts).toString();
+        const answered = new Headers();
+        for (const [name, value] of Object.entries(res.headers)) answered.append(name, String(value));
+        resolve({ status: res.statusCode, headers: answered, text: async () => text, json: async () => JSON.parse(text) });
+      });
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+// Posts a multipart form (text `fields`, then one file part named "file"), as postBody.
 export function postFile(host, path, bytes, fileName, fields = {}) {
-  const boundary = `zkform${Date.now()}`;
+  const boundary = `zkform${randomBytes(8).toString('hex')}`;
   const texts = Object.entries(fields)
     .map(([name, value]) => `--${boundary}\r\nContent-Disposition: form-data; name="${name}"\r\n\r\n${value}\r\n`);
   const body = Buffer.concat([
@@ -242,20 +276,5 @@ export function postFile(host, path, bytes, fileName, fields = {}) {
     bytes,
     Buffer.from(`\r\n--${boundary}--\r\n`),
   ]);
-  return new Promise((resolve, reject) => {
-    const req = request(host.origin + path, {
-      method: 'POST',
-      agent: false,
-      headers: { cookie: host.cookie, 'content-type': `multipart/form-data; boundary=${boundary}`, 'content-length': body.length },
-    }, (res) => {
-      const parts = [];
-      res.on('data', (d) => parts.push(d));
-      res.on('end', () => {
-        const text = Buffer.concat(parts).toString();
-        resolve({ status: res.statusCode, text: async () => text });
-      });
-    });
-    req.on('error', reject);
-    req.end(body);
-  });
+  return postBody(host, path, body, { 'content-type': `multipart/form-data; boundary=${boundary}` });
 }

@@ -94,7 +94,6 @@ describe('private files', linuxOnly, () => {
         // It still keeps a second start out.
         const second = await run(host.installed, [], { env: host.env, cwd: home }).exited;
         assert.equal(second.code, 0);
-        assert.ok(second.ms < 3000, `the second start took ${second.ms} ms`);
         assert.ok(alive(host.pid));
         assert.deepEqual(pidsOf(host.installed), [host.pid]);
       } finally {

@@ -264,24 +264,28 @@ test('a crash during saves never leaves a torn, empty or foreign data file', asy
   let interrupted = 0;
   try {
     for (let round = 0; round < 6; round++) {
-      let stop = false;
+      let killed = false;
       const saving = (async () => {
-        for (let i = 0; !stop; i++) {
+        for (let i = 0; !killed; i++) {
+          let reply;
           try {
-            const reply = await host.api('/api/state', {
+            reply = await host.api('/api/state', {
               method: 'POST',
               body: documents[(round + i) % documents.length],
             });
             await reply.arrayBuffer();
-          } catch {
-            interrupted++; // the program died under this save
+          } catch (error) {
+            // Only the kill may break a save off; any other failure is the test's.
+            if (!killed) throw error;
+            interrupted++;
             return;
           }
+          assert.equal(reply.status, 204, `round ${round}: a save answered`);
         }
       })();
       await sleep(50 + Math.random() * 400);
+      killed = true;
       host.kill();
-      stop = true;
       await saving;
       // End the killed program's stand-in browser before starting again.
       writeFileSync(join(home, 'browser', 'quit'), '');

@@ -230,7 +230,7 @@ describe('Windows run-error box', windowsOnly, () => {
       const [box] = await waitFor(() => {
         const found = windowsNamed(display, 'QuendroSoft Zarto Kelpin');
         return found.length ? found : null;
-      }, { timeout: 30000, what: 'the run-error box' });
+      }, { what: 'the run-error box' });
       const [pid] = pidsOf(f.installed);
       assert.ok(pid && alive(pid), 'the run waits while the box is open');
       assert.equal(readLaunch(home), null);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -53,6 +54,20 @@ std::vector<std::string> namesIn(const fs::path& folder) {
   for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// The clock reading of a local date and time, so a test names its archive's second
+// itself instead of racing the clock.
+std::time_t localMoment(int year, int month, int day, int hour, int minute, int second) {
+  std::tm fields = {};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  fields.tm_isdst = -1;
+  return std::mktime(&fields);
 }
 
 // A data folder of its own inside a temporary root, so "outside" can be checked.
@@ -109,11 +124,12 @@ TEST_F(Office, BackupPacksTheDataFileThenAttachmentsInByteOrder) {
   fs::create_directories(attachments / "empty-folder");
 
   const zk::BackupResult backup =
-      zk::createBackup(backups.string(), dataFile(), attachments.string());
+      zk::createBackup(backups.string(), dataFile(), attachments.string(), zk::BackupKind::manual,
+                       nullptr, localMoment(2026, 3, 5, 7, 8, 9));
   ASSERT_EQ(backup.error, "");
   // Only the finished archive is in the folder: no temporary file is left.
-  EXPECT_EQ(namesIn(backups), std::vector<std::string>{fs::path(backup.path).filename().string()});
-  EXPECT_EQ(fs::path(backup.path).filename().string(), zk::backupArchiveName());
+  EXPECT_EQ(namesIn(backups), std::vector<std::string>{"Zarto-Kelpin-Backup-20260305-070809.zip"});
+  EXPECT_EQ(backup.path, (backups / "Zarto-Kelpin-Backup-20260305-070809.zip").string());
 
   ZipReader reader;
   std::string error;
@@ -136,6 +152,32 @@ TEST_F(Office, BackupPacksTheDataFileThenAttachmentsInByteOrder) {
   EXPECT_EQ(tree(attachments), before);
   EXPECT_EQ(readFile(data / "zarto-data.json"), kDocument);
   EXPECT_EQ(namesIn(data), (std::vector<std::string>{"attachments", "zarto-data.json"}));
+}
+
+TEST_F(Office, BackupsOfOneSecondLeaveOneArchiveHoldingTheLater) {
+  const std::time_t second = localMoment(2026, 12, 31, 23, 59, 59);
+  auto backupAt = [&](std::time_t moment, zk::BackupKind kind = zk::BackupKind::manual) {
+    const zk::BackupResult backup =
+        zk::createBackup(backups.string(), dataFile(), attachments.string(), kind, nullptr, moment);
+    EXPECT_EQ(backup.error, "");
+    return backup.path;
+  };
+  const std::string first = backupAt(second);
+  writeFile(data / "zarto-data.json", "{\"clients\":[{\"id\":\"later\"}]}");
+  EXPECT_EQ(backupAt(second), first);
+  EXPECT_EQ(namesIn(backups), std::vector<std::string>{"Zarto-Kelpin-Backup-20261231-235959.zip"});
+  writeFile(data / "zarto-data.json", kDocument);
+  ASSERT_EQ(restore(readFile(first)).error, "");
+  EXPECT_EQ(readFile(data / "zarto-data.json"), "{\"clients\":[{\"id\":\"later\"}]}");
+
+  // The next second, and an automatic backup of the same second, are archives of their own.
+  backupAt(second + 1);
+  backupAt(second + 1, zk::BackupKind::automatic);
+  EXPECT_EQ(namesIn(backups), (std::vector<std::string>{
+                                  "Zarto-Kelpin-Backup-20261231-235959.zip",
+                                  "Zarto-Kelpin-Backup-20270101-000000-auto.zip",
+                                  "Zarto-Kelpin-Backup-20270101-000000.zip",
+                              }));
 }
 
 TEST_F(Office, BackupWithoutAttachmentsHoldsOnlyTheDocument) {

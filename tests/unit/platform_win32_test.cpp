@@ -196,11 +196,13 @@ TEST(Win32Platform, ReplaceOntoAFolderFailsPromptly) {
   const std::string target = folder.file("occupied");
   fs::create_directories(zk::fsPath(target));
   ASSERT_TRUE(writeDurably(target + ".tmp", "x"));
-  auto started = std::chrono::steady_clock::now();
   std::string error;
-  EXPECT_FALSE(platform::replaceFile(target + ".tmp", target, error));
+  int attempts = 0;
+  EXPECT_FALSE(platform::replaceFile(target + ".tmp", target, error, &attempts));
   EXPECT_FALSE(error.empty());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  // A folder stays a folder: waiting for it to go would only hold the save up.
+  EXPECT_EQ(attempts, 1);
+  EXPECT_TRUE(fs::exists(zk::fsPath(target + ".tmp")));
 }
 
 TEST(Win32Platform, RemovingAFileBeingReadNeverReportsSuccessWhileItStays) {

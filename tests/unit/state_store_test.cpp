@@ -252,7 +252,7 @@ TEST_F(DataFolder, EnsureStateSeedsOrLeavesAlone) {
 }
 
 // The record test remembers a file it found holding records; a replacement of the same
-// size, made at once, must still be looked at.
+// size, made within the same tick of the file system's clock, must still be looked at.
 TEST_F(DataFolder, RememberedRecordsDoNotHideAReplacement) {
   const std::string withRecords = R"({"clients":[1]})";
   const std::string without = R"({"clients":[ ]})";
@@ -261,8 +261,12 @@ TEST_F(DataFolder, RememberedRecordsDoNotHideAReplacement) {
   zk::ensureState(dataFile_);
   zk::ensureState(dataFile_);
   EXPECT_EQ(contents(), withRecords);
+  const auto remembered = fs::last_write_time(dataFile_);
   std::string error;
   ASSERT_TRUE(zk::replaceDataFile(dataFile_, without, error)) << error;
+  // The same size and time as the remembered file: only the replacement's own word can
+  // tell the record test that the file changed.
+  fs::last_write_time(dataFile_, remembered);
   zk::ensureState(dataFile_);
   EXPECT_EQ(contents(), seedAsWritten());
   put(withRecords);

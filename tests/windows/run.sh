@@ -20,9 +20,12 @@ cleanup() {
 trap cleanup EXIT
 tests/windows/new-prefix.sh "$template" "$scratch/prefix"
 status=0
-WINEPREFIX=$scratch/prefix ctest --preset windows || status=1
+# A blocked test fails after twice the timeout the Makefile sets for Linux: every start
+# of a program under Wine is three Wine processes.
+timeout_ms=${TEST_TIMEOUT_MS:-1200000}
+WINEPREFIX=$scratch/prefix ctest --preset windows --timeout $((2 * timeout_ms / 1000)) || status=1
 
 # Each test home makes its own prefix from the template (tests/http/wine.mjs).
 ZK_BIN=$build/Zarto-Kelpin-Pro.exe ZK_WINE_TEMPLATE=$PWD/$template \
-  node --test --test-concurrency=1 tests/http/ || status=1
+  node --test --test-concurrency=1 --test-timeout=$((2 * timeout_ms)) tests/http/ || status=1
 exit $status
