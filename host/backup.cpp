@@ -17,11 +17,11 @@
 
 #include <boost/json/object.hpp>
 
-#include "backup_folder.hpp"
 #include "fault_point.hpp"
 #include "http/multipart.hpp"
 #include "http/replies.hpp"
 #include "platform/files.hpp"
+#include "platform/path_rules.hpp"
 #include "platform/platform.hpp"
 #include "platform/random_id.hpp"
 #include "restore_swap.hpp"
@@ -434,39 +434,25 @@ std::optional<std::uint64_t> contentLength(const http::Request& request) {
   return value;
 }
 
+}  // namespace
+
 http::Response restoreReply(const RestoreResult& restored, const std::string& dataFile) {
   if (!restored.error.empty())
     return http::errorReply(restored.hostFailure ? 500 : 400, restored.error);
   return restoredDocumentReply(restored.document, dataFile);
 }
 
-}  // namespace
-
-std::string backupFolder(const std::string& dataFolder) {
-  std::string home = platform::homeFolder();
-  if (home.empty()) home = dataFolder;
-  return joinPath({home, "Documents", "Zarto-Kelpin-Backups"});
-}
-
-std::string backupArchiveName(BackupKind kind, std::time_t moment) {
-  const LocalTime local = localTime(moment);
-  char stamp[32] = {};
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local.fields);
-  return std::string("Zarto-Kelpin-Backup-") + stamp +
-         (kind == BackupKind::automatic ? "-auto.zip" : ".zip");
-}
-
-BackupResult createBackup(const std::string& folder, const std::string& dataFile,
-                          const std::string& attachmentsFolder, BackupKind kind,
-                          const std::atomic<bool>* cancel, std::optional<std::time_t> moment) {
+BackupResult createBackup(const std::string& archivePath, const std::string& dataFile,
+                          const std::string& attachmentsFolder, const std::atomic<bool>* cancel) {
   std::lock_guard lock(operationMutex());
   BackupResult result;
+  const std::string folder = parentFolder(archivePath);
   if (!makePrivateFolders(folder)) {
     result.error = "cannot create the backup folder " + folder;
     return result;
   }
-  const std::string name = backupArchiveName(kind, moment.value_or(std::time(nullptr)));
-  const std::string finalPath = joinPath({folder, name});
+  const std::string finalPath = archivePath;
+  const std::string name = lastPathElement(archivePath);
   PendingArchive pending;
   if (!pending.create(joinPath({folder, "." + name + "." + randomID() + ".partial"}),
                       result.error)) {
@@ -630,13 +616,6 @@ Progress currentProgress() {
 }
 
 void addBackupRoutes(http::Router& router, const Paths& paths) {
-  router.add({"/api/backup", {"POST"}, [paths](http::Request&) {
-                const BackupResult backup = createBackup(backupFolder(paths.dataFolder),
-                                                         paths.dataFile, paths.attachmentsFolder);
-                if (!backup.error.empty()) return http::errorReply(500, backup.error);
-                return http::jsonReply(boost::json::object{{"ok", true}, {"path", backup.path}});
-              }});
-
   // The upload goes to a file in the data folder, so the disk's free space is its only
   // limit; a body declared larger than that is refused before a byte is written.
   router.add({"/api/restore", {"POST"}, [paths](http::Request& request) {
@@ -677,17 +656,6 @@ void addBackupRoutes(http::Router& router, const Paths& paths) {
                 return http::jsonReply(boost::json::object{{"done", progress.done},
                                                            {"operation", progress.operation},
                                                            {"total", progress.total}});
-              }});
-
-  // Restores an archive of the backup folder, named as GET /api/backups lists it.
-  router.add({"/api/backups/restore", {"POST"}, [paths](http::Request& request) {
-                std::string archive, error;
-                if (!findListedBackup(request, backupFolder(paths.dataFolder), archive, error)) {
-                  return http::errorReply(400, error);
-                }
-                return restoreReply(restoreArchive(paths.dataFolder, paths.dataFile,
-                                                   paths.attachmentsFolder, archive),
-                                    paths.dataFile);
               }});
 }
 

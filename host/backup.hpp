@@ -11,8 +11,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <ctime>
-#include <optional>
 #include <string>
 
 #include "http/router.hpp"
@@ -25,30 +23,18 @@ constexpr std::uint64_t kMaxArchiveEntries = 1'000'000;
 // What a restore leaves free on the data folder's disk, at the least (256 MiB).
 constexpr std::uint64_t kDiskReserve = 268'435'456;
 
-// The folder archives go to: home, "Documents", "Zarto-Kelpin-Backups"; the data
-// folder stands in for an unset home.
-std::string backupFolder(const std::string& dataFolder);
-
-enum class BackupKind { manual, automatic };
-
-// "Zarto-Kelpin-Backup-YYYYMMDD-HHMMSS.zip" for `moment` in local time; automatic
-// backups end in "-auto.zip". Two backups of one second share a name, so the later
-// replaces the earlier.
-std::string backupArchiveName(BackupKind kind, std::time_t moment);
-
 struct BackupResult {
   std::string path;   // the archive, on success
   std::string error;  // empty on success
 };
 
 // Packs the data file (after ensureState) and every file under the attachments folder
-// into a new archive in `folder`, named for `moment` (the time the backup starts when
-// not given). When `cancel` turns true the backup stops early and leaves no archive.
-BackupResult createBackup(const std::string& folder, const std::string& dataFile,
+// into a new archive at `archivePath`, making its folder when missing; the archive is
+// written under a temporary name beside it and renamed into place once complete. When
+// `cancel` turns true the backup stops early and leaves no archive.
+BackupResult createBackup(const std::string& archivePath, const std::string& dataFile,
                           const std::string& attachmentsFolder,
-                          BackupKind kind = BackupKind::manual,
-                          const std::atomic<bool>* cancel = nullptr,
-                          std::optional<std::time_t> moment = std::nullopt);
+                          const std::atomic<bool>* cancel = nullptr);
 
 struct RestoreResult {
   std::string document;  // the restored document's text as stored, on success
@@ -79,7 +65,11 @@ struct Progress {
 };
 Progress currentProgress();
 
-// POST /api/backup, POST /api/restore and GET /api/progress.
+// The reply to a restore: the restored document, or the failure (400 for the upload's,
+// 500 for the host's).
+http::Response restoreReply(const RestoreResult& restored, const std::string& dataFile);
+
+// POST /api/restore (an uploaded archive or document) and GET /api/progress.
 void addBackupRoutes(http::Router& router, const Paths& paths);
 
 }  // namespace zk

@@ -10,6 +10,7 @@
 #include "http/replies.hpp"
 #include "json_encode.hpp"
 #include "platform/files.hpp"
+#include "platform/path_rules.hpp"
 #include "platform/platform.hpp"
 #include "state_store.hpp"
 
@@ -82,6 +83,20 @@ json::object policyObject(const BackupPolicy& policy) {
 }
 
 }  // namespace
+
+std::string backupFolder(const std::string& dataFolder) {
+  std::string home = platform::homeFolder();
+  if (home.empty()) home = dataFolder;
+  return joinPath({home, "Documents", "Zarto-Kelpin-Backups"});
+}
+
+std::string backupArchiveName(BackupKind kind, std::time_t moment) {
+  const LocalTime local = localTime(moment);
+  char stamp[32] = {};
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local.fields);
+  return std::string("Zarto-Kelpin-Backup-") + stamp +
+         (kind == BackupKind::automatic ? "-auto.zip" : ".zip");
+}
 
 LocalTime localTime(std::time_t moment) {
   static std::mutex clockMutex;  // std::localtime and std::gmtime share result buffers
@@ -235,12 +250,35 @@ void AutomaticBackups::takeBackup() {
   const BackupPolicy policy = readBackupPolicy(paths_.backupPolicyFile);
   if (!policy.automatic) return;
   const std::string folder = backupFolder(paths_.dataFolder);
-  const BackupResult result = createBackup(folder, paths_.dataFile, paths_.attachmentsFolder,
-                                           BackupKind::automatic, &cancel_);
+  const std::string archive =
+      joinPath({folder, backupArchiveName(BackupKind::automatic, std::time(nullptr))});
+  const BackupResult result =
+      createBackup(archive, paths_.dataFile, paths_.attachmentsFolder, &cancel_);
   if (result.error.empty()) pruneAutomaticBackups(folder, policy.keep);
 }
 
 void addBackupFolderRoutes(http::Router& router, const Paths& paths) {
+  router.add({"/api/backup", {"POST"}, [paths](http::Request&) {
+                const std::string archive =
+                    joinPath({backupFolder(paths.dataFolder),
+                              backupArchiveName(BackupKind::manual, std::time(nullptr))});
+                const BackupResult backup =
+                    createBackup(archive, paths.dataFile, paths.attachmentsFolder);
+                if (!backup.error.empty()) return http::errorReply(500, backup.error);
+                return http::jsonReply(json::object{{"ok", true}, {"path", backup.path}});
+              }});
+
+  // Restores an archive of the backup folder, named as GET /api/backups lists it.
+  router.add({"/api/backups/restore", {"POST"}, [paths](http::Request& request) {
+                std::string archive, error;
+                if (!findListedBackup(request, backupFolder(paths.dataFolder), archive, error)) {
+                  return http::errorReply(400, error);
+                }
+                return restoreReply(restoreArchive(paths.dataFolder, paths.dataFile,
+                                                   paths.attachmentsFolder, archive),
+                                    paths.dataFile);
+              }});
+
   router.add({"/api/backups", {"GET"}, [paths](http::Request&) {
                 json::array list;
                 for (const ArchiveInfo& archive : listBackups(backupFolder(paths.dataFolder))) {

@@ -1,5 +1,7 @@
-// The backup folder as the office sees it: the archives it holds, restoring one by its
-// name, and the automatic daily backups with the policy that governs them.
+// The backup folder as the office sees it: where it is, the names of its archives, the
+// archives it holds, backing up into it, restoring one by its name, and the automatic
+// daily backups with the policy that governs them. The archive work itself (packing,
+// unpacking) is backup.hpp's.
 //
 // Automatic archives are named like manual ones with "-auto" before ".zip". Only they
 // are ever removed, and only beyond the newest `keep` of them; a manual archive stays
@@ -20,6 +22,17 @@
 #include "paths.hpp"
 
 namespace zk {
+
+// The folder archives go to: home, "Documents", "Zarto-Kelpin-Backups"; the data
+// folder stands in for an unset home.
+std::string backupFolder(const std::string& dataFolder);
+
+enum class BackupKind { manual, automatic };
+
+// "Zarto-Kelpin-Backup-YYYYMMDD-HHMMSS.zip" for `moment` in local time; automatic
+// backups end in "-auto.zip". Two backups of one second share a name, so the later
+// replaces the earlier.
+std::string backupArchiveName(BackupKind kind, std::time_t moment);
 
 // A moment in local time: its calendar fields and its offset from UTC.
 struct LocalTime {
@@ -87,7 +100,8 @@ class AutomaticBackups {
   std::thread thread_;
 };
 
-// GET /api/backups and GET/POST /api/backup-policy.
+// POST /api/backup (a manual backup into the folder), GET /api/backups,
+// POST /api/backups/restore and GET/POST /api/backup-policy.
 void addBackupFolderRoutes(http::Router& router, const Paths& paths);
 
 }  // namespace zk

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backup.hpp"
+#include "backup_folder.hpp"
 #include "state_store.hpp"
 #include "zip/zip_format.hpp"
 #include "zip/zip_reader.hpp"
@@ -102,6 +103,14 @@ class Office : public ::testing::Test {
     return out;
   }
 
+  // A backup into `folder` under the name the backup folder gives one made at `moment`.
+  zk::BackupResult backupInto(const fs::path& folder, zk::BackupKind kind = zk::BackupKind::manual,
+                              const std::atomic<bool>* cancel = nullptr,
+                              std::time_t moment = std::time(nullptr)) {
+    const fs::path archive = folder / zk::backupArchiveName(kind, moment);
+    return zk::createBackup(archive.string(), dataFile(), attachments.string(), cancel);
+  }
+
   zk::RestoreResult restore(const std::string& archive, const std::string& name = "b.zip") {
     const fs::path upload = data / "restore-test";
     writeFile(upload, archive);
@@ -124,8 +133,7 @@ TEST_F(Office, BackupPacksTheDataFileThenAttachmentsInByteOrder) {
   fs::create_directories(attachments / "empty-folder");
 
   const zk::BackupResult backup =
-      zk::createBackup(backups.string(), dataFile(), attachments.string(), zk::BackupKind::manual,
-                       nullptr, localMoment(2026, 3, 5, 7, 8, 9));
+      backupInto(backups, zk::BackupKind::manual, nullptr, localMoment(2026, 3, 5, 7, 8, 9));
   ASSERT_EQ(backup.error, "");
   // Only the finished archive is in the folder: no temporary file is left.
   EXPECT_EQ(namesIn(backups), std::vector<std::string>{"Zarto-Kelpin-Backup-20260305-070809.zip"});
@@ -157,8 +165,7 @@ TEST_F(Office, BackupPacksTheDataFileThenAttachmentsInByteOrder) {
 TEST_F(Office, BackupsOfOneSecondLeaveOneArchiveHoldingTheLater) {
   const std::time_t second = localMoment(2026, 12, 31, 23, 59, 59);
   auto backupAt = [&](std::time_t moment, zk::BackupKind kind = zk::BackupKind::manual) {
-    const zk::BackupResult backup =
-        zk::createBackup(backups.string(), dataFile(), attachments.string(), kind, nullptr, moment);
+    const zk::BackupResult backup = backupInto(backups, kind, nullptr, moment);
     EXPECT_EQ(backup.error, "");
     return backup.path;
   };
@@ -182,8 +189,7 @@ TEST_F(Office, BackupsOfOneSecondLeaveOneArchiveHoldingTheLater) {
 
 TEST_F(Office, BackupWithoutAttachmentsHoldsOnlyTheDocument) {
   fs::remove_all(attachments);
-  const zk::BackupResult backup =
-      zk::createBackup(backups.string(), dataFile(), attachments.string());
+  const zk::BackupResult backup = backupInto(backups);
   ASSERT_EQ(backup.error, "");
   ZipReader reader;
   std::string error;
@@ -195,22 +201,20 @@ TEST_F(Office, BackupWithoutAttachmentsHoldsOnlyTheDocument) {
 TEST_F(Office, FailedBackupLeavesNoArchive) {
   // A backup folder that cannot be created.
   writeFile(root / "a-file", "x");
-  zk::BackupResult backup =
-      zk::createBackup((root / "a-file" / "backups").string(), dataFile(), attachments.string());
+  zk::BackupResult backup = backupInto(root / "a-file" / "backups");
   EXPECT_NE(backup.error, "");
 
   // A backup cancelled (as stopping the program cancels an automatic one).
   writeFile(attachments / "a.pdf", "fine");
   const std::atomic<bool> cancelled{true};
-  backup = zk::createBackup(backups.string(), dataFile(), attachments.string(),
-                            zk::BackupKind::automatic, &cancelled);
+  backup = backupInto(backups, zk::BackupKind::automatic, &cancelled);
   EXPECT_EQ(backup.error, "packing was stopped");
   EXPECT_TRUE(namesIn(backups).empty());
 
 #ifndef _WIN32
   // An attachment that fails part way: the kernel refuses to read this one.
   fs::create_symlink("/proc/self/mem", attachments / "broken.pdf");
-  backup = zk::createBackup(backups.string(), dataFile(), attachments.string());
+  backup = backupInto(backups);
   EXPECT_NE(backup.error, "");
   EXPECT_EQ(backup.path, "");
   EXPECT_TRUE(namesIn(backups).empty());
