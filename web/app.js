@@ -13,6 +13,7 @@ import { recordAddons } from './office/record-addons.js';
 import { page as calculator } from './pages/calculator.js';
 import { page as dashboard } from './pages/dashboard.js';
 import { page as documents } from './pages/documents.js';
+import { draftAddons, page as draft } from './pages/draft.js';
 import { page as ledger } from './pages/ledger.js';
 import { page as reports } from './pages/reports.js';
 import { page as settings } from './pages/settings.js';
@@ -24,7 +25,7 @@ import { getAccount, getSession } from './session.js';
 import { enterApp, login, logout, registerLocal, selectTab } from './signin.js';
 import { api, state } from './state.js';
 
-const PAGES = [dashboard, documents, calculator, reports, settings, ledger];
+const PAGES = [dashboard, documents, calculator, reports, settings, ledger, draft];
 
 // Every kind has a page: the record pages' list, or (the documents) one of its own that
 // takes the kind's title and icon.
@@ -37,6 +38,7 @@ for (const p of PAGES) if (!kinds.some((k) => k.module === p.key)) definePage(p.
 setNavigation([dashboard.key, ...kinds.map((k) => k.module), calculator.key, reports.key, settings.key]);
 
 extendRecords(recordAddons);
+extendRecords(draftAddons);
 defineActions('records', recordActions);
 defineActions('receipts', receiptActions);
 defineActions('due panel', dueActions);

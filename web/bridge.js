@@ -13,6 +13,8 @@ const DEMO_SEED_TEXT = /* demo-seed:begin */ String.raw`{"schemaVersion":5,"demo
 const STATE_KEY = 'zarto_kelpin_browser_state_v5';
 const IDB_NAME = 'zarto_kelpin_docs_v4';
 const IDB_STORE = 'files';
+const DRAFTS_IDB_NAME = 'zarto_kelpin_drafts_v1';
+const DRAFTS_IDB_STORE = 'drafts';
 const ATTACHMENT_ACCEPT = '.pdf,.jpg,.jpeg,.png,.webp,.doc,.docx,.xls,.xlsx,.txt';
 
 // The settings a document without them reads as (the demo office's).
@@ -164,33 +166,47 @@ function sampleText(key) {
 
 // ---- IndexedDB attachment store (browser mode) --------------------------------
 
-function openFilesDb() {
+function openIdb(name, storeName) {
   return new Promise((resolve, reject) => {
-    const req = indexedDB.open(IDB_NAME, 1);
+    const req = indexedDB.open(name, 1);
     req.onupgradeneeded = () => {
-      if (!req.result.objectStoreNames.contains(IDB_STORE)) req.result.createObjectStore(IDB_STORE);
+      if (!req.result.objectStoreNames.contains(storeName)) req.result.createObjectStore(storeName);
     };
     req.onsuccess = () => resolve(req.result);
     req.onerror = () => reject(req.error);
   });
 }
 
-async function withStore(mode, action) {
-  const idb = await openFilesDb();
+// A full origin is told as such, in both languages, as a document save over the cap is.
+const storageFull = () => new Error("ব্রাউজারের স্টোরেজ পূর্ণ — the browser's storage is full");
+const isQuotaError = (e) => Boolean(e && (e.name === 'QuotaExceededError' || e.code === 22));
+
+async function withIdb(name, storeName, mode, action) {
+  const idb = await openIdb(name, storeName);
   try {
     return await new Promise((resolve, reject) => {
-      const tx = idb.transaction(IDB_STORE, mode);
-      const req = action(tx.objectStore(IDB_STORE));
+      const tx = idb.transaction(storeName, mode);
+      const fail = () => reject(isQuotaError(tx.error) ? storageFull() : tx.error);
       let result;
-      req.onsuccess = () => { result = req.result; };
+      try {
+        const req = action(tx.objectStore(storeName));
+        req.onsuccess = () => { result = req.result; };
+      } catch (e) {
+        reject(isQuotaError(e) ? storageFull() : e);
+        return;
+      }
       tx.oncomplete = () => resolve(result);
-      tx.onerror = () => reject(tx.error);
-      tx.onabort = () => reject(tx.error);
+      tx.onerror = fail;
+      tx.onabort = fail;
     });
   } finally {
     idb.close();
   }
 }
+
+const withStore = (mode, action) => withIdb(IDB_NAME, IDB_STORE, mode, action);
+// Deed drafts live in a store of their own, beside the document rather than inside it.
+const withDrafts = (mode, action) => withIdb(DRAFTS_IDB_NAME, DRAFTS_IDB_STORE, mode, action);
 
 function attachmentKey() {
   if (window.crypto && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
@@ -222,6 +238,8 @@ function uploadForm(file, fields = {}) {
   for (const [key, value] of Object.entries(fields)) if (value) form.append(key, value);
   return form;
 }
+
+const draftUrl = (deedId) => '/api/draft?deed=' + encodeURIComponent(String(deedId));
 
 // A reply that brings a whole document (restore, demo reset) has it repaired like a load.
 const withDocument = (reply) => Object.assign({}, reply, { ok: true, data: normalize(reply && reply.data) });
@@ -304,6 +322,21 @@ const hostBackend = {
   exportJson: downloadJson,
   resetDemo: () => fetchJSON('/api/reset-demo', { method: 'POST' }),
 
+  // A deed's draft: the stored object, or null when the deed has none.
+  async loadDraft(deedId) {
+    const res = await fetch(draftUrl(deedId));
+    if (res.status === 404) return null;
+    return (await failOnStatus(res)).json();
+  },
+
+  async saveDraft(deedId, draft) {
+    await postJson(draftUrl(deedId), JSON.stringify(draft));
+  },
+
+  async deleteDraft(deedId) {
+    await failOnStatus(await fetch(draftUrl(deedId), { method: 'DELETE' }));
+  },
+
   // Only the browser's storage is shared between tabs.
   watchOtherTabs() {},
 
@@ -321,9 +354,7 @@ function storeBrowserDoc(doc) {
   try {
     localStorage.setItem(STATE_KEY, JSON.stringify(doc));
   } catch (e) {
-    if (e && (e.name === 'QuotaExceededError' || e.code === 22)) {
-      throw new Error("ব্রাউজারের স্টোরেজ পূর্ণ — the browser's storage is full");
-    }
+    if (isQuotaError(e)) throw storageFull();
     throw e;
   }
 }
@@ -418,6 +449,20 @@ const browserBackend = {
     const seed = demoSeed();
     localStorage.setItem(STATE_KEY, JSON.stringify(seed));
     return { ok: true, data: seed };
+  },
+
+  async loadDraft(deedId) {
+    const draft = await withDrafts('readonly', (store) => store.get(String(deedId)));
+    return draft === undefined ? null : draft;
+  },
+
+  async saveDraft(deedId, draft) {
+    if (!isRecord(draft)) throw new Error('a draft is an object');
+    await withDrafts('readwrite', (store) => store.put(draft, String(deedId)));
+  },
+
+  async deleteDraft(deedId) {
+    await withDrafts('readwrite', (store) => store.delete(String(deedId)));
   },
 
   // `onChange` runs when another tab of the app stores the document.

@@ -15,6 +15,7 @@ import { api, state } from '../state.js';
 const OFFICE_FIELDS = [
   ['অফিস/ব্যবসার নাম', 'biz', 'businessName', 'text'],
   ['মালিক/মহুরির নাম', 'ownerName', 'ownerName', 'text'],
+  ['দলিল লেখকের সনদ/লাইসেন্স নং', 'licenceNo', 'licenceNo', 'text'],
   ['মোবাইল', 'officeMobile', 'mobile', 'text'],
   ['ঠিকানা', 'officeAddress', 'address', 'textarea'],
   ['ডিফল্ট স্ট্যাম্প %', 'feeP', 'deedFeePercent', 'number'],

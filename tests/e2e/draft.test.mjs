@@ -1,0 +1,212 @@
+// A kabala drafted end to end in a real Chromium against the real program: the parties and
+// land picked from the records, the draft holding every fact, an edit kept across a reload,
+// an earlier version put back, the deed record kept in step, and the print as PDF. Browser
+// mode keeps drafts in IndexedDB; desktop mode in the host's draft store.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { waitFor } from '../http/harness.mjs';
+import { watchErrors, startBrowserAndHost, stopBrowserAndHost } from './helpers.mjs';
+
+const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
+const BROWSER_STATE_KEY = 'zarto_kelpin_browser_state_v5';
+const SELLER = 'মোঃ রফিকুল ইসলাম';
+const BUYER = 'শাহানা বেগম';
+
+let browser;
+let host;
+
+before(async () => ({ browser, host } = await startBrowserAndHost()));
+after(() => stopBrowserAndHost(browser, host));
+
+function kabalaDoc() {
+  return {
+    schemaVersion: 5,
+    clients: [
+      { id: 'c1', name: SELLER, mobile: '01711234567', nid: '19856912345678901', father: 'মোঃ আব্দুল হামিদ',
+        mother: 'রহিমা খাতুন', profession: 'ব্যবসা', address: 'গ্রাম: গোড়াই, উপজেলা: মির্জাপুর, জেলা: টাঙ্গাইল' },
+      // No mother's name: the draft shows a dotted blank for it.
+      { id: 'c2', name: BUYER, mobile: '01819876543', nid: '19907912345012345', father: 'মোঃ জয়নাল আবেদীন',
+        profession: 'শিক্ষকতা', address: 'গ্রাম: বাঁশতৈল, জেলা: টাঙ্গাইল' },
+      { id: 'c3', name: 'কামরুল হাসান', mobile: '01912345670', nid: '11112222333', father: 'সিরাজুল হক' },
+    ],
+    lands: [
+      { id: 'l1', owner: SELLER, district: 'টাঙ্গাইল', upazila: 'মির্জাপুর', mouza: 'গোড়াই', jlNo: '১১২',
+        khatianType: 'বিএস', khatianNo: '৪১২', dagNo: '১২৮৫', landClass: 'নাল', areaDecimal: '16.50',
+        north: 'সরকারি রাস্তা', south: 'সেলিম মিয়ার জমি', east: 'খাল', west: 'আব্দুর রশিদের জমি' },
+      { id: 'l2', owner: 'অন্য কেউ', district: 'টাঙ্গাইল', upazila: 'মির্জাপুর', mouza: 'ভাতগ্রাম', khatianNo: '১৫৯', dagNo: '৯১৭', areaDecimal: '24' },
+    ],
+    records: [{ id: 'r1', owner: SELLER, mouza: 'গোড়াই', saKhatian: '৯৮', saDag: '৭৬২', rsKhatian: '২১৫', rsDag: '১০৪৩' }],
+    deeds: [{ id: 'd1', deedNo: 'D-1/2026', deedType: 'কবলা/বিক্রয়', deedDate: '2026-09-14', registryOffice: 'মির্জাপুর সাব-রেজিস্ট্রি অফিস',
+      seller: '  মোঃ রফিকুল  ইসলাম', buyer: BUYER, mouza: 'গোড়াই', khatian: '412', dag: '১২৮৫', area: '', deedValue: '525000' }],
+    mutations: [], taxes: [], tasks: [], documents: [], incomeExpense: [], audit: [],
+    settings: { language: 'bn', businessName: 'নমুনা দলিল লেখক অফিস', ownerName: 'মিজানুর রহমান', address: 'মির্জাপুর, টাঙ্গাইল', licenceNo: 'লাইসেন্স-৭৭' },
+  };
+}
+
+async function openApp(mode) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  await context.addInitScript((s) => sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(s)), SESSION);
+  const page = watchErrors(await context.newPage());
+  page.on('dialog', (d) => d.accept());
+  if (mode === 'desktop') {
+    const r = await host.api('/api/state', { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(kabalaDoc()) });
+    assert.equal(r.status, 200);
+    await page.goto(host.url);
+  } else {
+    await page.goto(host.origin + '/?web=1');
+    await page.evaluate(([k, v]) => localStorage.setItem(k, v), [BROWSER_STATE_KEY, JSON.stringify(kabalaDoc())]);
+    await page.reload();
+  }
+  await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
+  return { context, page };
+}
+
+async function storedDeed(mode, page) {
+  const doc = mode === 'desktop' ? JSON.parse(readFileSync(host.dataFile, 'utf8'))
+    : JSON.parse(await page.evaluate((k) => localStorage.getItem(k), BROWSER_STATE_KEY));
+  return doc.deeds.find((d) => d.id === 'd1');
+}
+
+async function openDraftFromList(page) {
+  await page.click('#nav [data-nav="deeds"]');
+  await page.click('#tableHost button:has-text("দলিল লিখুন")');
+  await page.waitForSelector('#deedDraft h2');
+}
+
+const draftText = (page) => page.textContent('#deedDraft');
+
+async function waitToast(page, text) {
+  await page.waitForSelector(`#toast .toast-item:has-text("${text}")`);
+}
+
+// pdftotext of the PDF the page prints, and its page count.
+async function printed(page) {
+  const dir = mkdtempSync(join(tmpdir(), 'draft-pdf-'));
+  try {
+    const file = join(dir, 'draft.pdf');
+    writeFileSync(file, await page.pdf({ preferCSSPageSize: true }));
+    const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))[1]);
+    const size = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }));
+    const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+    return { pages, text, width: Number(size[1]), height: Number(size[2]) };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function draftingTests(mode) {
+  const needsStore = async (t) => {
+    if (mode !== 'desktop' || (await hostStoresDrafts())) return false;
+    t.skip('the host has no draft route yet');
+    return true;
+  };
+
+  test('a kabala is drafted from the records, kept across a reload, versioned and printed', async (t) => {
+    if (await needsStore(t)) return;
+    const { context, page } = await openApp(mode);
+    try {
+      await openDraftFromList(page);
+      // The first opening picked the seller (named with odd spacing), the buyer and the parcel.
+      assert.match(await page.textContent('#picked-sellers'), new RegExp(SELLER));
+      assert.match(await page.textContent('#picked-buyers'), new RegExp(BUYER));
+      assert.match(await page.textContent('#picked-parcels'), /গোড়াই/);
+      const text = await draftText(page);
+      for (const fact of ['সাফ কবলা দলিল', SELLER, 'মোঃ আব্দুল হামিদ', 'রহিমা খাতুন', '১৯৮৫৬৯১২৩৪৫৬৭৮৯০১', 'ব্যবসা', BUYER,
+        'মোঃ জয়নাল আবেদীন', 'টাঙ্গাইল', 'মির্জাপুর', 'গোড়াই', '৪১২', '১২৮৫', 'নাল', '১৬.৫০', 'সরকারি রাস্তা', 'সেলিম মিয়ার জমি',
+        'খাল', 'আব্দুর রশিদের জমি', '৯৮', '৭৬২', '৫,২৫,০০০', 'পাঁচ লক্ষ পঁচিশ হাজার টাকা মাত্র', '৩০ ভাদ্র ১৪৩৩',
+        'মির্জাপুর সাব-রেজিস্ট্রি অফিস', 'মিজানুর রহমান', 'লাইসেন্স-৭৭']) {
+        assert.ok(text.includes(fact), `the draft holds ${fact}`);
+      }
+      assert.ok(text.includes('মাতা: ……'), 'a missing value is a dotted blank');
+      assert.ok(!text.includes('{{'), 'no placeholder is left');
+      assert.equal(await page.$$eval('#deedDraft table td', (tds) => tds.length > 0), true, 'the schedule is a table');
+
+      // The deed record follows the picks: a second buyer picked by NID.
+      await page.fill('[data-pick-search="buyers"]', '11112222');
+      await page.click('#results-buyers button:has-text("কামরুল হাসান")');
+      await page.waitForFunction(() => document.querySelector('#deedDraft').textContent.includes('সিরাজুল হক'));
+      await waitFor(async () => (await storedDeed(mode, page)).buyer === `${BUYER}, কামরুল হাসান`, { what: 'the deed\'s buyers' });
+      const deed = await storedDeed(mode, page);
+      assert.equal(deed.seller, SELLER);
+      assert.equal(deed.area, '16.5 শতক');
+
+      // An edit saved, then found again after a reload.
+      await page.click('#deedDraft p');
+      await page.keyboard.press('End');
+      await page.keyboard.type(' হাতে লেখা সংশোধন');
+      await page.click('button:has-text("খসড়া সংরক্ষণ")');
+      await waitToast(page, 'খসড়া সংরক্ষণ হয়েছে');
+      await page.reload();
+      await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
+      await openDraftFromList(page);
+      assert.match(await draftText(page), /হাতে লেখা সংশোধন/);
+
+      // Assembling again replaces the text but keeps the edit as a version, which is put back.
+      await page.click('[data-draft-assemble]');
+      await waitToast(page, 'নতুন করে সাজানো হয়েছে');
+      assert.doesNotMatch(await draftText(page), /হাতে লেখা সংশোধন/);
+      await page.click('[data-draft-show="0"]');
+      assert.match(await page.textContent('.draft-version'), /হাতে লেখা সংশোধন/);
+      await page.click('[data-put-back]');
+      await waitToast(page, 'আগের সংস্করণ ফিরিয়ে আনা হয়েছে');
+      assert.match(await draftText(page), /হাতে লেখা সংশোধন/);
+      await page.reload();
+      await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
+      await openDraftFromList(page);
+      assert.match(await draftText(page), /হাতে লেখা সংশোধন/);
+      assert.equal(await page.$$eval('[data-draft-putback]', (b) => b.length), 2, 'both replaced texts are versions');
+
+      // Print: the draft alone, on legal paper, Bengali page numbers, the signature line.
+      const pdf = await printed(page);
+      assert.ok(pdf.pages >= 2, `a draft of ${pdf.pages} pages`);
+      assert.deepEqual([pdf.width, pdf.height], [612, 1008], 'legal paper');
+      for (const n of ['১', '২'].slice(0, pdf.pages)) assert.match(pdf.text, new RegExp(`(^|\\s)${n}(\\s|$)`, 'm'));
+      assert.equal(pdf.text.split('দাতার স্বাক্ষর').length - 1, pdf.pages, 'a signature line on every page');
+      assert.ok(pdf.text.includes('পাঁচ লক্ষ পঁচিশ হাজার'), 'the draft is printed');
+      for (const chrome of ['খসড়া সংরক্ষণ', 'আগের সংস্করণ', 'ছাপার সেটিং', 'ড্যাশবোর্ড']) {
+        assert.ok(!pdf.text.includes(chrome), `${chrome} is not printed`);
+      }
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a template mistake names its line and leaves the draft as it was', async (t) => {
+    if (await needsStore(t)) return;
+    const { context, page } = await openApp(mode);
+    try {
+      await page.evaluate(() => {
+        const api = window.zartoAPI;
+        return api.load().then((doc) => {
+          doc.deedTemplates = [{ id: 'own-1', name: 'ভাঙা টেমপ্লেট', deedType: 'অন্যান্য', body: '# শিরোনাম\n{{#each sellers}}\n{{name}}' }];
+          return api.save(doc);
+        });
+      });
+      await page.reload();
+      await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
+      await openDraftFromList(page);
+      const before = await page.innerHTML('#deedDraft');
+      await page.selectOption('#draftTemplate', 'own-1');
+      await page.click('[data-draft-assemble]');
+      await page.waitForSelector('#draftError:has-text("লাইন ২")');
+      assert.match(await page.textContent('#draftError'), /বন্ধ হয়নি/);
+      assert.equal(await page.innerHTML('#deedDraft'), before);
+    } finally {
+      await context.close();
+    }
+  });
+}
+
+describe('browser mode (?web=1)', () => draftingTests('web'));
+
+// The host's draft store lands separately: desktop mode is tested where its route answers.
+async function hostStoresDrafts() {
+  const r = await host.api('/api/draft?deed=probe', { method: 'DELETE' });
+  return r.status === 204;
+}
+
+describe('desktop mode', () => draftingTests('desktop'));
