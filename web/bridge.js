@@ -320,6 +320,7 @@ const hostBackend = {
 
   exportCsv: downloadCsv,
   exportJson: downloadJson,
+  downloadFile,
   resetDemo: () => fetchJSON('/api/reset-demo', { method: 'POST' }),
 
   // A deed's draft: the stored object, or null when the deed has none.
@@ -444,6 +445,7 @@ const browserBackend = {
 
   exportCsv: downloadCsv,
   exportJson: downloadJson,
+  downloadFile,
 
   async resetDemo() {
     const seed = demoSeed();
@@ -489,6 +491,12 @@ async function downloadCsv({ name = 'export', columns = [], rows = [] } = {}) {
   const header = columns.map((c) => quote(c.label)).join(',');
   const body = rows.map((r) => columns.map((c) => quote(r ? r[c.key] : undefined)).join(',')).join('\r\n');
   download('\uFEFF' + header + '\r\n' + body, name + '-' + today() + '.csv', 'text/csv;charset=utf-8');
+  return { ok: true, path: 'Downloads' };
+}
+
+// A file the page made (a Blob), saved as `fileName` among the downloads.
+async function downloadFile(blob, fileName) {
+  download(blob, fileName, blob.type || 'application/octet-stream');
   return { ok: true, path: 'Downloads' };
 }
 

@@ -98,6 +98,19 @@ async function printed(page) {
   }
 }
 
+// The text LibreOffice headless reads from a .docx.
+function wordText(file) {
+  const dir = mkdtempSync(join(tmpdir(), 'draft-docx-'));
+  try {
+    execFileSync('soffice', [`-env:UserInstallation=file://${dir}/profile`, '--headless', '--convert-to', 'txt:Text (encoded):UTF8',
+      '--outdir', dir, file], { stdio: 'ignore', timeout: 120000 });
+    const name = file.split('/').pop().replace(/\.[^.]*$/, '') + '.txt';
+    return readFileSync(join(dir, name), 'utf8').replace(/^\uFEFF/, '');
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 function draftingTests(mode) {
   const needsStore = async (t) => {
     if (mode !== 'desktop' || (await hostStoresDrafts())) return false;
@@ -160,16 +173,30 @@ function draftingTests(mode) {
       assert.match(await draftText(page), /হাতে লেখা সংশোধন/);
       assert.equal(await page.$$eval('[data-draft-putback]', (b) => b.length), 2, 'both replaced texts are versions');
 
-      // Print: the draft alone, on legal paper, Bengali page numbers, the signature line.
+      // Print: the draft alone, on legal paper, Bengali page numbers, the signature line; a
+      // large font from the print settings takes it over more than one page.
+      await page.fill('#draftFont', '22');
+      await page.fill('#draftLine', '2.4');
+      await page.click('[data-draft-print-save]');
+      await waitToast(page, 'ছাপার সেটিং সংরক্ষণ হয়েছে');
       const pdf = await printed(page);
-      assert.ok(pdf.pages >= 2, `a draft of ${pdf.pages} pages`);
+      assert.ok(pdf.pages >= 3, `a draft of ${pdf.pages} pages`);
       assert.deepEqual([pdf.width, pdf.height], [612, 1008], 'legal paper');
-      for (const n of ['১', '২'].slice(0, pdf.pages)) assert.match(pdf.text, new RegExp(`(^|\\s)${n}(\\s|$)`, 'm'));
+      const pageNumbers = pdf.text.split('\f').map((p) => (/(\S+)\s*$/.exec(p) || [])[1]).filter(Boolean);
+      assert.deepEqual(pageNumbers, ['১', '২', '৩', '৪', '৫', '৬', '৭', '৮', '৯'].slice(0, pdf.pages), 'Bengali page numbers');
       assert.equal(pdf.text.split('দাতার স্বাক্ষর').length - 1, pdf.pages, 'a signature line on every page');
-      assert.ok(pdf.text.includes('পাঁচ লক্ষ পঁচিশ হাজার'), 'the draft is printed');
+      // Conjuncts come out of a PDF's text layer mangled; figures come out whole.
+      assert.ok(pdf.text.includes('৫,২৫,০০০') && pdf.text.includes('১২৮৫'), 'the draft is printed');
       for (const chrome of ['খসড়া সংরক্ষণ', 'আগের সংস্করণ', 'ছাপার সেটিং', 'ড্যাশবোর্ড']) {
         assert.ok(!pdf.text.includes(chrome), `${chrome} is not printed`);
       }
+
+      // The Word file: LibreOffice reads the same text back out of it.
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('button:has-text("Word ফাইল")')]);
+      assert.match(download.suggestedFilename(), /\.docx$/);
+      const words = await wordText(await download.path());
+      const squeeze = (v) => v.replace(/\s+/g, '');
+      assert.equal(squeeze(words), squeeze(await draftText(page)));
     } finally {
       await context.close();
     }

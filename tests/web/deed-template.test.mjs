@@ -2,7 +2,7 @@
 // mistake is reported with its line instead of a draft.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { BLANK, fillTemplate, TemplateError } from '../../web/lib/deed-template.js';
+import { bengaliDigits, BLANK, fillTemplate, TemplateError } from '../../web/lib/deed-template.js';
 
 const catalog = {
   values: ['deedType', 'value', 'office'],
@@ -62,7 +62,7 @@ test('each mistake names its line and what is wrong, and makes no draft', () => 
       assert.ok(err instanceof TemplateError, source);
       assert.equal(err.line, line, source);
       assert.match(err.message, reason, source);
-      assert.match(err.message, new RegExp(`^লাইন ${line}:`));
+      assert.match(err.message, new RegExp(`^লাইন ${bengaliDigits(line)}:`));
       return true;
     });
   }

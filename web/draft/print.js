@@ -50,10 +50,17 @@ export async function savePrintSettings() {
   toast(tr('ছাপার সেটিং সংরক্ষণ হয়েছে', 'Print settings saved'));
 }
 
+const SIGNATURE = 'দাতার স্বাক্ষর: ……………………………………';
+
+// The settings as the print rules and the Word file use them.
+export function printLayout() {
+  const [marginMm, fontPt, lineHeight, stampMm] = NUMBERS.map(settingOf);
+  return { paper: paperOf(), marginMm, fontPt, lineHeight, stampMm, signature: SIGNATURE };
+}
+
 // The page rules live inside the drafting page, so they leave with it.
 export function applyPrintSettings() {
-  const [margin, font, line, stamp] = NUMBERS.map(settingOf);
-  const signature = 'দাতার স্বাক্ষর: ……………………………………';
+  const { marginMm: margin, fontPt: font, lineHeight: line, stampMm: stamp, signature } = printLayout();
   const style = document.createElement('style');
   style.id = 'draftPrintStyle';
   style.textContent = `@media print {

@@ -15,15 +15,15 @@
 export const BLANK = '……';
 const BN_DIGITS = '০১২৩৪৫৬৭৮৯';
 
+export const bengaliDigits = (v) => String(v).replace(/[0-9]/g, (d) => BN_DIGITS[d]);
+
 export class TemplateError extends Error {
   constructor(line, reason) {
-    super(`লাইন ${line}: ${reason}`);
+    super(`লাইন ${bengaliDigits(line)}: ${reason}`);
     this.line = line;
     this.reason = reason;
   }
 }
-
-export const bengaliDigits = (v) => String(v).replace(/[0-9]/g, (d) => BN_DIGITS[d]);
 
 const TAG = /\{\{([^{}]*)\}\}/g;
 const NAME = /^[A-Za-z][A-Za-z0-9]*$/;

@@ -13,6 +13,7 @@ import { recordLabel } from '../schema.js';
 import { api, nowIso, recordsOf, state } from '../state.js';
 import { CATALOG, clientsOf, deedFieldsOf, factsOf, firstPicks } from '../draft/facts.js';
 import { applyPrintSettings, printPanel, savePrintSettings } from '../draft/print.js';
+import { wordFileOf } from '../draft/word.js';
 import { STARTERS } from '../draft/starters.js';
 
 export const KEEP_VERSIONS = 20;
@@ -106,6 +107,7 @@ function pageHtml(d) {
     `<button class="ghost" data-draft-assemble>${esc(tr('আবার সাজান', 'Assemble again'))}</button>` +
     `<button data-draft-save>${esc(tr('খসড়া সংরক্ষণ', 'খসড়া সংরক্ষণ (Save draft)'))}</button>` +
     `<button class="ghost" data-draft-print>${esc(tr('প্রিন্ট', 'Print'))}</button>` +
+    `<button class="ghost" data-draft-word>Word ফাইল</button>` +
     '</div>' +
     `<p class="muted draft-tools draft-note">${esc(tr('শুরুর নমুনা টেমপ্লেটগুলো কেবল শুরুর জন্য: ব্যবহারের আগে প্রচলিত নিয়ম ও ফর্মের সাথে মিলিয়ে নিন।',
       'The starter templates are starting points: check them against the current rules and forms before use.'))}</p>` +
@@ -323,6 +325,11 @@ export const page = {
     draftAssemble: assembleAgain,
     draftSave: saveDraft,
     draftPrint: () => window.print(),
+    draftWord: async () => {
+      const d = deed();
+      const name = 'দলিল-' + String(d.deedNo || d.id).replace(/[\\/:*?"<>|]+/g, '-') + '.docx';
+      await api.downloadFile(await wordFileOf(editor()), name);
+    },
     draftPrintSave: async () => {
       await savePrintSettings();
       render();
