@@ -7,7 +7,7 @@ const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmani
   'navigation.js', 'header.js', 'docjson.js', 'schema.js', 'records.js', 'listview.js', 'figures.js', 'search.js',
   'signin.js',
   'pages/dashboard.js', 'pages/documents.js', 'pages/calculator.js', 'pages/reports.js', 'pages/settings.js',
-  'pages/ledger.js', 'pages/draft.js',
+  'pages/ledger.js', 'pages/draft.js', 'pages/deed-templates.js',
   // Deed drafting: its facts, templates, print and Word file.
   'draft/facts.js', 'draft/placeholders.js', 'draft/print.js', 'draft/starters.js', 'draft/word.js',
   // The office tools and the plain helpers they build on.

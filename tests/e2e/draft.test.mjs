@@ -202,6 +202,54 @@ function draftingTests(mode) {
     }
   });
 
+  test('templates: a starter copied, edited from the placeholder list, shared as a file and used', async () => {
+    const { context, page } = await openApp(mode);
+    try {
+      await page.click('#nav [data-nav="settings"]');
+      await page.click('[data-open-deed-templates]');
+      assert.equal(await page.$$eval('#content tbody tr', (r) => r.length), 9, 'the nine starters');
+      assert.match(await page.textContent('#content tbody tr'), /শুরুর নমুনা/);
+      await page.click('[data-template-copy="starter-heba"]');
+      await page.fill('#templateName', 'আমাদের হেবা');
+      // A placeholder from the list, at the cursor (the start of the template).
+      await page.$eval('#templateBody', (box) => box.setSelectionRange(0, 0));
+      await page.selectOption('#templatePlaceholder', '{{licenceNo}}');
+      await page.click('[data-template-insert]');
+      assert.match(await page.inputValue('#templateBody'), /^\{\{licenceNo\}\}# /);
+      // A mistake is shown with its line and not saved.
+      const good = await page.inputValue('#templateBody');
+      await page.fill('#templateBody', 'প্রথম\n{{#if nid}}');
+      await page.click('[data-template-save]');
+      await page.waitForSelector('#templateError:has-text("লাইন ২")');
+      await page.fill('#templateBody', good);
+      await page.click('[data-template-save]');
+      await waitToast(page, 'টেমপ্লেট সংরক্ষণ হয়েছে');
+      await page.click('[data-template-close]');
+
+      // Exported and imported back: a second copy with the same text.
+      const [download] = await Promise.all([page.waitForEvent('download'),
+        page.click('tr:has-text("আমাদের হেবা") [data-template-export]')]);
+      const shared = readFileSync(await download.path(), 'utf8');
+      const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('[data-template-import]')]);
+      await chooser.setFiles({ name: 'heba.json', mimeType: 'application/json', buffer: Buffer.from(shared) });
+      await waitToast(page, 'টেমপ্লেট ইমপোর্ট হয়েছে');
+      const [bad] = await Promise.all([page.waitForEvent('filechooser'), page.click('[data-template-import]')]);
+      await bad.setFiles({ name: 'x.json', mimeType: 'application/json', buffer: Buffer.from('{"kind":"deed-template","name":"x","deedType":"হেবা","body":"{{nope}}"}') });
+      await waitToast(page, 'অজানা মান');
+      assert.equal(await page.$$eval('#content tbody tr:has-text("আমাদের হেবা")', (r) => r.length), 2);
+
+      // The office's template is offered on the drafting page and fills the licence number.
+      await openDraftFromList(page);
+      const own = await page.$eval('#draftTemplate', (s) => [...s.options].find((o) => o.text === 'আমাদের হেবা').value);
+      await page.selectOption('#draftTemplate', own);
+      await page.click('[data-draft-assemble]');
+      await waitToast(page, 'নতুন করে সাজানো হয়েছে');
+      assert.match(await draftText(page), /^লাইসেন্স-৭৭# হেবা/);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('a template mistake names its line and leaves the draft as it was', async (t) => {
     if (await needsStore(t)) return;
     const { context, page } = await openApp(mode);

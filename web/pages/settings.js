@@ -36,7 +36,8 @@ function settings() {
   $('#content').innerHTML =
     '<div class="panel settings-section"><h3>অফিস তথ্য</h3>' +
     `<div class="form-grid">${OFFICE_FIELDS.map(officeControl).join('')}</div>` +
-    '<div class="modal-actions"><button data-save-office>অফিস সেটিংস সংরক্ষণ</button></div></div>' +
+    '<div class="modal-actions"><button class="ghost" data-open-deed-templates>দলিলের টেমপ্লেট</button>' +
+    '<button data-save-office>অফিস সেটিংস সংরক্ষণ</button></div></div>' +
     toolSettingsPanel() +
     '<div class="grid2"><div class="panel"><h3>ব্যাকআপ ও ডেটা</h3><div class="quick-grid">' +
     '<button data-backup data-busy="backup">ব্যাকআপ তৈরি</button>' +
