@@ -197,6 +197,12 @@ function draftingTests(mode) {
       const words = await wordText(await download.path());
       const squeeze = (v) => v.replace(/\s+/g, '');
       assert.equal(squeeze(words), squeeze(await draftText(page)));
+
+      // Deleting the deed (after its confirmation) removes its draft too.
+      assert.notEqual(await page.evaluate(() => window.zartoAPI.loadDraft('d1')), null);
+      await page.click('#nav [data-nav="deeds"]');
+      await page.click('#tableHost [data-delete="deeds"][data-id="d1"]');
+      await waitFor(() => page.evaluate(() => window.zartoAPI.loadDraft('d1').then((d) => d === null)), { what: 'the draft removed' });
     } finally {
       await context.close();
     }
