@@ -204,6 +204,23 @@ async function withIdb(name, storeName, mode, action) {
   }
 }
 
+// Every draft of this browser, by deed id.
+async function allBrowserDrafts() {
+  const keys = await withDrafts('readonly', (store) => store.getAllKeys());
+  const values = await withDrafts('readonly', (store) => store.getAll());
+  return Object.fromEntries(keys.map((key, i) => [key, values[i]]));
+}
+
+// Replaces every draft with `drafts` (by deed id) in one transaction.
+function replaceBrowserDrafts(drafts) {
+  return withDrafts('readwrite', (store) => {
+    store.clear();
+    let last = store.count();
+    for (const [deedId, draft] of Object.entries(drafts)) last = store.put(draft, deedId);
+    return last;
+  });
+}
+
 const withStore = (mode, action) => withIdb(IDB_NAME, IDB_STORE, mode, action);
 // Deed drafts live in a store of their own, beside the document rather than inside it.
 const withDrafts = (mode, action) => withIdb(DRAFTS_IDB_NAME, DRAFTS_IDB_STORE, mode, action);
@@ -387,8 +404,11 @@ const browserBackend = {
     return { ok: true };
   },
 
+  // The backup file carries the deed drafts beside the document (key `deedDrafts`, by
+  // deed id), as the desktop's backups carry the draft files.
   async backup() {
-    download(JSON.stringify(loadBrowserDoc(), null, 2), 'Zarto-Kelpin-Backup-' + today() + '.json', 'application/json');
+    const backup = Object.assign(loadBrowserDoc(), { deedDrafts: await allBrowserDrafts() });
+    download(JSON.stringify(backup, null, 2), 'Zarto-Kelpin-Backup-' + today() + '.json', 'application/json');
     return { ok: true, path: 'Browser Downloads' };
   },
 
@@ -399,8 +419,22 @@ const browserBackend = {
     // What the host refuses is refused here too: anything else would replace the
     // stored document with an empty one.
     if (!isRecord(parsed)) throw new Error('the document is not a JSON object');
+    const drafts = parsed.deedDrafts;
+    delete parsed.deedDrafts;
+    if (drafts !== undefined && (!isRecord(drafts) || !Object.values(drafts).every(isRecord))) {
+      throw new Error('the backup\'s deed drafts are not objects');
+    }
     const doc = normalize(parsed);
-    storeBrowserDoc(doc);
+    // Whole or none: the drafts are replaced first, and put back as they were when the
+    // document cannot be stored.
+    const before = await allBrowserDrafts();
+    await replaceBrowserDrafts(drafts || {});
+    try {
+      storeBrowserDoc(doc);
+    } catch (e) {
+      await replaceBrowserDrafts(before);
+      throw e;
+    }
     return { ok: true, data: doc };
   },
 

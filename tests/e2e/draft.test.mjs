@@ -256,6 +256,49 @@ function draftingTests(mode) {
     }
   });
 
+  test('drafts go into the backup file and come back whole with a restore', async (t) => {
+    if (mode !== 'web') return t.skip('the host\'s backups are its own to test');
+    const { context, page } = await openApp(mode);
+    const draftHolds = (text) => page.evaluate(() => window.zartoAPI.loadDraft('d1').then((d) => d && d.html))
+      .then((html) => Boolean(html && html.includes(text)));
+    const save = async (text) => {
+      await page.click('#deedDraft p');
+      await page.keyboard.press('End');
+      await page.keyboard.type(text);
+      await page.click('[data-draft-save]');
+      await waitToast(page, 'খসড়া সংরক্ষণ হয়েছে');
+    };
+    const restoreFrom = async (content) => {
+      await page.click('#nav [data-nav="settings"]');
+      const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('[data-restore]')]);
+      await chooser.setFiles({ name: 'backup.json', mimeType: 'application/json', buffer: Buffer.from(content) });
+    };
+    try {
+      await openDraftFromList(page);
+      await save(' পুরনো লেখা');
+      await page.click('#nav [data-nav="settings"]');
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('[data-backup]')]);
+      const backup = readFileSync(await download.path(), 'utf8');
+      assert.match(JSON.parse(backup).deedDrafts.d1.html, /পুরনো লেখা/);
+
+      await openDraftFromList(page);
+      await save(' নতুন লেখা');
+      // A backup whose drafts are not objects is refused whole.
+      await restoreFrom(JSON.stringify({ ...JSON.parse(backup), deedDrafts: { d1: 'x' } }));
+      await waitToast(page, 'deed drafts are not objects');
+      assert.ok(await draftHolds('নতুন লেখা'));
+
+      await restoreFrom(backup);
+      await waitToast(page, 'ব্যাকআপ রিস্টোর');
+      assert.ok(await draftHolds('পুরনো লেখা'));
+      assert.ok(!(await draftHolds('নতুন লেখা')), 'the draft is the backup\'s');
+      const doc = JSON.parse(await page.evaluate((k) => localStorage.getItem(k), BROWSER_STATE_KEY));
+      assert.equal(doc.deedDrafts, undefined, 'drafts stay out of the document');
+    } finally {
+      await context.close();
+    }
+  });
+
   test('a template mistake names its line and leaves the draft as it was', async (t) => {
     if (await needsStore(t)) return;
     const { context, page } = await openApp(mode);
