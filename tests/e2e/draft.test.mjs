@@ -299,6 +299,26 @@ function draftingTests(mode) {
     }
   });
 
+  test('a stored draft from elsewhere keeps its text and loses any markup that could run', async (t) => {
+    if (await needsStore(t)) return;
+    const { context, page } = await openApp(mode);
+    try {
+      await page.evaluate(() => window.zartoAPI.saveDraft('d1', {
+        templateId: 'starter-kabala', picks: { sellers: 'c1' }, versions: 'none',
+        html: '<h2 onclick="alert(1)">শিরোনাম</h2><p>নিরাপদ <b>লেখা</b><img src="x" onerror="window.ran=1"></p>' +
+          '<script>window.ran=1</script><table><tr><td style="color:red">ঘর</td></tr></table><custom-x>ভিতরের লেখা</custom-x>',
+      }));
+      await openDraftFromList(page);
+      assert.equal(await page.innerHTML('#deedDraft'), '<h2>শিরোনাম</h2><p>নিরাপদ <b>লেখা</b></p>' +
+        '<table class="deed-table"><tbody><tr><td>ঘর</td></tr></tbody></table>ভিতরের লেখা');
+      // The odd picks and versions read as none: the page works on.
+      assert.equal(await page.$$eval('#picked-sellers li', (l) => l.length), 0);
+      assert.equal(await page.$$eval('[data-draft-putback]', (l) => l.length), 0);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('a template mistake names its line and leaves the draft as it was', async (t) => {
     if (await needsStore(t)) return;
     const { context, page } = await openApp(mode);

@@ -13,6 +13,7 @@ import { recordLabel } from '../schema.js';
 import { api, nowIso, recordsOf, state } from '../state.js';
 import { CATALOG, clientsOf, deedFieldsOf, factsOf, firstPicks } from '../draft/facts.js';
 import { applyPrintSettings, printPanel, savePrintSettings } from '../draft/print.js';
+import { storedDraft } from '../draft/stored.js';
 import { wordFileOf } from '../draft/word.js';
 import { STARTERS } from '../draft/starters.js';
 
@@ -78,7 +79,7 @@ function draw() {
     run(async () => {
       const stored = await api.loadDraft(deedId);
       if (open.deedId !== deedId || state.current !== page.key) return;
-      open.draft = stored || { templateId: templateFor(d.deedType).id, picks: firstPicks(d), html: '', assembledHtml: '', savedHtml: '', versions: [] };
+      open.draft = stored ? storedDraft(stored) : { templateId: templateFor(d.deedType).id, picks: firstPicks(d), html: '', assembledHtml: '', savedHtml: '', versions: [] };
       draw();
       if (!stored) await firstAssembly();
     });
