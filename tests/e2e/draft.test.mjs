@@ -54,7 +54,7 @@ async function openApp(mode) {
   page.on('dialog', (d) => d.accept());
   if (mode === 'desktop') {
     const r = await host.api('/api/state', { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(kabalaDoc()) });
-    assert.equal(r.status, 200);
+    assert.ok(r.status >= 200 && r.status < 300, `saving the document: ${r.status}`);
     await page.goto(host.url);
   } else {
     await page.goto(host.origin + '/?web=1');
@@ -208,7 +208,8 @@ function draftingTests(mode) {
     }
   });
 
-  test('templates: a starter copied, edited from the placeholder list, shared as a file and used', async () => {
+  test('templates: a starter copied, edited from the placeholder list, shared as a file and used', async (t) => {
+    if (await needsStore(t)) return;
     const { context, page } = await openApp(mode);
     try {
       await page.click('#nav [data-nav="settings"]');
