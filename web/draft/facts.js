@@ -3,7 +3,7 @@
 import { amountInWords } from '../lib/amount-words.js';
 import { formatBengaliDate } from '../lib/bengali-calendar.js';
 import { bengaliDigits } from '../lib/deed-template.js';
-import { num, sameId } from '../lib/text.js';
+import { num } from '../lib/text.js';
 import { nameKey } from '../office/client-links.js';
 import { recordsOf, state } from '../state.js';
 import { CATALOG } from './placeholders.js';
@@ -17,7 +17,15 @@ const numberKey = (v) => nameKey(text(v).replace(/[০-৯]/g, (d) => String('�
 const areaOf = (v) => num(text(v).replace(/[০-৯]/g, (d) => String('০১২৩৪৫৬৭৮৯'.indexOf(d))).replace(/[^0-9.]+$/, ''));
 const parts = (v) => text(v).split(/\s*,\s*/).filter(Boolean);
 
-const byId = (collection, id) => recordsOf(collection).find((r) => sameId(r.id, id));
+// The picked records of a collection by id, looked up in one pass over it: an office's
+// collections run to tens of thousands of records.
+function byIds(collection, ids) {
+  const wanted = new Set(ids.map(String));
+  const found = new Map();
+  for (const r of recordsOf(collection)) if (wanted.has(String(r.id))) found.set(String(r.id), r);
+  return (id) => found.get(String(id));
+}
+
 
 function partyFacts(client) {
   const place = [client.village && 'গ্রাম: ' + client.village, client.postOffice && 'ডাকঘর: ' + client.postOffice,
@@ -29,13 +37,22 @@ function partyFacts(client) {
   };
 }
 
-// The survey record of a parcel: the same owner and mouza.
-function surveyOf(land) {
-  return recordsOf('records').find((r) => nameKey(r.owner) === nameKey(land.owner) && nameKey(r.mouza) === nameKey(land.mouza));
+// The survey records of `lands` (the same owner and mouza), in one pass over the records:
+// a function from a land to its survey record.
+function surveysOf(lands) {
+  const keyOf = (owner, mouza) => nameKey(mouza) + '\u0000' + nameKey(owner);
+  const mouzas = new Set(lands.map((l) => nameKey(l.mouza)));
+  const found = new Map();
+  for (const r of recordsOf('records')) {
+    if (!mouzas.has(nameKey(r.mouza))) continue;
+    const key = keyOf(r.owner, r.mouza);
+    if (!found.has(key)) found.set(key, r);
+  }
+  return (land) => found.get(keyOf(land.owner, land.mouza));
 }
 
-function parcelFacts(pick) {
-  const land = byId('lands', pick.landId);
+function parcelFacts(pick, landOf, surveyOf) {
+  const land = landOf(pick.landId);
   if (!land) return null;
   const survey = surveyOf(land) || {};
   const transfer = text(pick.area) || text(land.areaDecimal);
@@ -49,9 +66,9 @@ function parcelFacts(pick) {
   };
 }
 
-function witnessFacts(pick) {
+function witnessFacts(pick, clientOf) {
   if (pick.clientId) {
-    const client = byId('clients', pick.clientId);
+    const client = clientOf(pick.clientId);
     return client ? { name: text(client.name), father: text(client.father), address: partyFacts(client).address } : null;
   }
   return { name: text(pick.name), father: '', address: text(pick.address) };
@@ -68,12 +85,19 @@ const words = (value, lang) => {
 // Two decimal places at most, as areas are written.
 const areaText = (n) => String(Math.round(n * 10000) / 10000);
 
-export const clientsOf = (ids) => ids.map((id) => byId('clients', id)).filter(Boolean);
+export function clientsOf(ids) {
+  const clientOf = byIds('clients', ids);
+  return ids.map(clientOf).filter(Boolean);
+}
 
 // The values and lists a template is filled from.
 export function factsOf(deed, picks) {
   const settings = state.db.settings || {};
-  const parcels = picks.parcels.map(parcelFacts).filter(Boolean);
+  const landOf = byIds('lands', picks.parcels.map((p) => p.landId));
+  const surveyOf = surveysOf(picks.parcels.map((p) => landOf(p.landId)).filter(Boolean));
+  const parcels = picks.parcels.map((p) => parcelFacts(p, landOf, surveyOf)).filter(Boolean);
+  const clientOf = byIds('clients', [...picks.sellers, ...picks.buyers, ...picks.witnesses.map((w) => w.clientId).filter(Boolean)]);
+  const partiesOf = (ids) => ids.map(clientOf).filter(Boolean).map(partyFacts);
   const total = parcels.reduce((sum, p) => sum + p.transfer, 0);
   const date = text(deed.deedDate);
   const day = date && !Number.isNaN(new Date(date + 'T00:00:00').getTime()) ? new Date(date + 'T00:00:00') : null;
@@ -89,9 +113,9 @@ export function factsOf(deed, picks) {
     officeName: text(settings.businessName), officeAddress: text(settings.address),
     officeMobile: bengaliDigits(text(settings.mobile)), writerName: text(settings.ownerName),
     licenceNo: text(settings.licenceNo), writerAddress: text(settings.address),
-    sellers: clientsOf(picks.sellers).map(partyFacts),
-    buyers: clientsOf(picks.buyers).map(partyFacts),
-    witnesses: picks.witnesses.map(witnessFacts).filter(Boolean),
+    sellers: partiesOf(picks.sellers),
+    buyers: partiesOf(picks.buyers),
+    witnesses: picks.witnesses.map((w) => witnessFacts(w, clientOf)).filter(Boolean),
     parcels,
   };
 }
@@ -105,8 +129,9 @@ export function firstPicks(deed) {
   const mouzas = parts(deed.mouza).map(nameKey);
   const khatians = parts(deed.khatian).map(numberKey);
   const dags = parts(deed.dag).map(numberKey);
+  // The dag, the most telling of the three, is compared first.
   const parcels = recordsOf('lands')
-    .filter((l) => mouzas.includes(nameKey(l.mouza)) && khatians.includes(numberKey(l.khatianNo)) && dags.includes(numberKey(l.dagNo)))
+    .filter((l) => dags.includes(numberKey(l.dagNo)) && khatians.includes(numberKey(l.khatianNo)) && mouzas.includes(nameKey(l.mouza)))
     .map((l) => ({ landId: l.id, area: text(l.areaDecimal) }));
   return { sellers: [...new Set(named('seller'))], buyers: [...new Set(named('buyer'))], witnesses: [], parcels };
 }
@@ -121,7 +146,8 @@ export function deedFieldsOf(picks) {
   const buyers = clientsOf(picks.buyers).map((c) => text(c.name));
   if (sellers.length) fields.seller = sellers.join(', ');
   if (buyers.length) fields.buyer = buyers.join(', ');
-  const lands = picks.parcels.map((p) => ({ pick: p, land: byId('lands', p.landId) })).filter((x) => x.land);
+  const landOf = byIds('lands', picks.parcels.map((p) => p.landId));
+  const lands = picks.parcels.map((p) => ({ pick: p, land: landOf(p.landId) })).filter((x) => x.land);
   if (lands.length) {
     fields.mouza = unique(lands.map((x) => text(x.land.mouza))).join(', ');
     fields.khatian = unique(lands.map((x) => text(x.land.khatianNo))).join(', ');
