@@ -63,7 +63,9 @@ async function typingFigure(page) {
   await page.click('#deedDraft p');
   let longest = 0;
   const threads = [];
-  for (const ch of 'নতুন লেখা 12') {
+  // Keys of the keyboard's own layout: each starts with a keydown, which the timing starts
+  // from (text inserted otherwise can change the page before any event is seen).
+  for (const ch of 'deed text 12') {
     const r = await timed(page, () => true, () => page.keyboard.type(ch), '#deedDraft');
     longest = Math.max(longest, r.longest, r.thread);
     threads.push(r.thread);
