@@ -35,7 +35,7 @@ const DOCUMENT_CAP = Number(
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const fmt = (ms) => (ms >= 100 ? ms.toFixed(0) : ms.toFixed(1));
 
-function print(what, ms, target) {
+export function print(what, ms, target) {
   const verdict = target === undefined ? '' : `  (target <= ${target} ms) ${ms <= target ? 'ok' : 'MISSED'}`;
   console.log(`   ${what.padEnd(48)} ${fmt(ms).padStart(7)} ms${verdict}`);
 }
@@ -43,7 +43,7 @@ function print(what, ms, target) {
 // In the page: the time from the next input event (keydown, click, input) until `done`
 // holds after a change of the page and a frame has been drawn; how long the page's thread
 // spent in the handlers of that event; and the longest task seen meanwhile.
-function instrument() {
+export function instrument() {
   window.__longTasks = [];
   new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries())).observe({ type: 'longtask' });
   let handlerStart = 0;
@@ -82,7 +82,7 @@ function instrument() {
 
 // Runs `action` with the page armed to time it until `done` holds after a change inside
 // `root` (the whole page by default).
-async function timed(page, done, action, root = 'body') {
+export async function timed(page, done, action, root = 'body') {
   await page.evaluate(([d, r]) => window.__arm(d, r), [done.toString(), root]);
   await action();
   return page.evaluate(() => window.__pending);

@@ -15,6 +15,8 @@ import { recordAddons } from './office/record-addons.js';
 import { page as calculator } from './pages/calculator.js';
 import { page as dashboard } from './pages/dashboard.js';
 import { page as documents } from './pages/documents.js';
+import { page as deedTemplates } from './pages/deed-templates.js';
+import { draftAddons, page as draft } from './pages/draft.js';
 import { page as ledger } from './pages/ledger.js';
 import { page as reports } from './pages/reports.js';
 import { page as settings } from './pages/settings.js';
@@ -26,7 +28,7 @@ import { getAccount, getSession } from './session.js';
 import { enterApp, login, logout, registerLocal, selectTab } from './signin.js';
 import { api, documentLoaded, loadDocument, state } from './state.js';
 
-const PAGES = [dashboard, documents, calculator, reports, settings, ledger];
+const PAGES = [dashboard, documents, calculator, reports, settings, ledger, draft, deedTemplates];
 
 // Every kind has a page: the record pages' list, or (the documents) one of its own that
 // takes the kind's title and icon.
@@ -40,6 +42,7 @@ setNavigation([dashboard.key, ...kinds.map((k) => k.module), calculator.key, rep
 
 extendRecords(recordAddons);
 extendRecords(importAddons);
+extendRecords(draftAddons);
 defineActions('records', recordActions);
 defineActions('receipts', receiptActions);
 defineActions('due panel', dueActions);

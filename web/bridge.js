@@ -14,6 +14,8 @@ const DEMO_SEED_TEXT = /* demo-seed:begin */ String.raw`{"schemaVersion":5,"demo
 const STATE_KEY = 'zarto_kelpin_browser_state_v5';
 const IDB_NAME = 'zarto_kelpin_docs_v4';
 const IDB_STORE = 'files';
+const DRAFTS_IDB_NAME = 'zarto_kelpin_drafts_v1';
+const DRAFTS_IDB_STORE = 'drafts';
 const ATTACHMENT_ACCEPT = '.pdf,.jpg,.jpeg,.png,.webp,.doc,.docx,.xls,.xlsx,.txt';
 
 // The settings a document without them reads as (the demo office's).
@@ -166,33 +168,64 @@ function sampleText(key) {
 
 // ---- IndexedDB attachment store (browser mode) --------------------------------
 
-function openFilesDb() {
+function openIdb(name, storeName) {
   return new Promise((resolve, reject) => {
-    const req = indexedDB.open(IDB_NAME, 1);
+    const req = indexedDB.open(name, 1);
     req.onupgradeneeded = () => {
-      if (!req.result.objectStoreNames.contains(IDB_STORE)) req.result.createObjectStore(IDB_STORE);
+      if (!req.result.objectStoreNames.contains(storeName)) req.result.createObjectStore(storeName);
     };
     req.onsuccess = () => resolve(req.result);
     req.onerror = () => reject(req.error);
   });
 }
 
-async function withStore(mode, action) {
-  const idb = await openFilesDb();
+// A full origin is told as such, in both languages, as a document save over the cap is.
+const storageFull = () => new Error("ব্রাউজারের স্টোরেজ পূর্ণ — the browser's storage is full");
+const isQuotaError = (e) => Boolean(e && (e.name === 'QuotaExceededError' || e.code === 22));
+
+async function withIdb(name, storeName, mode, action) {
+  const idb = await openIdb(name, storeName);
   try {
     return await new Promise((resolve, reject) => {
-      const tx = idb.transaction(IDB_STORE, mode);
-      const req = action(tx.objectStore(IDB_STORE));
+      const tx = idb.transaction(storeName, mode);
+      const fail = () => reject(isQuotaError(tx.error) ? storageFull() : tx.error);
       let result;
-      req.onsuccess = () => { result = req.result; };
+      try {
+        const req = action(tx.objectStore(storeName));
+        req.onsuccess = () => { result = req.result; };
+      } catch (e) {
+        reject(isQuotaError(e) ? storageFull() : e);
+        return;
+      }
       tx.oncomplete = () => resolve(result);
-      tx.onerror = () => reject(tx.error);
-      tx.onabort = () => reject(tx.error);
+      tx.onerror = fail;
+      tx.onabort = fail;
     });
   } finally {
     idb.close();
   }
 }
+
+// Every draft of this browser, by deed id.
+async function allBrowserDrafts() {
+  const keys = await withDrafts('readonly', (store) => store.getAllKeys());
+  const values = await withDrafts('readonly', (store) => store.getAll());
+  return Object.fromEntries(keys.map((key, i) => [key, values[i]]));
+}
+
+// Replaces every draft with `drafts` (by deed id) in one transaction.
+function replaceBrowserDrafts(drafts) {
+  return withDrafts('readwrite', (store) => {
+    store.clear();
+    let last = store.count();
+    for (const [deedId, draft] of Object.entries(drafts)) last = store.put(draft, deedId);
+    return last;
+  });
+}
+
+const withStore = (mode, action) => withIdb(IDB_NAME, IDB_STORE, mode, action);
+// Deed drafts live in a store of their own, beside the document rather than inside it.
+const withDrafts = (mode, action) => withIdb(DRAFTS_IDB_NAME, DRAFTS_IDB_STORE, mode, action);
 
 function attachmentKey() {
   if (window.crypto && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
@@ -224,6 +257,8 @@ function uploadForm(file, fields = {}) {
   for (const [key, value] of Object.entries(fields)) if (value) form.append(key, value);
   return form;
 }
+
+const draftUrl = (deedId) => '/api/draft?deed=' + encodeURIComponent(String(deedId));
 
 // A reply that brings a whole document (restore, demo reset) has it repaired like a load.
 const withDocument = (reply) => Object.assign({}, reply, { ok: true, data: normalize(reply && reply.data) });
@@ -306,7 +341,23 @@ const hostBackend = {
 
   exportCsv: downloadCsv,
   exportJson: downloadJson,
+  downloadFile,
   resetDemo: () => fetchJSON('/api/reset-demo', { method: 'POST' }),
+
+  // A deed's draft: the stored object, or null when the deed has none.
+  async loadDraft(deedId) {
+    const res = await fetch(draftUrl(deedId));
+    if (res.status === 404) return null;
+    return (await failOnStatus(res)).json();
+  },
+
+  async saveDraft(deedId, draft) {
+    await postJson(draftUrl(deedId), JSON.stringify(draft));
+  },
+
+  async deleteDraft(deedId) {
+    await failOnStatus(await fetch(draftUrl(deedId), { method: 'DELETE' }));
+  },
 
   // Only the browser's storage is shared between tabs.
   watchOtherTabs() {},
@@ -325,9 +376,7 @@ function storeBrowserDoc(doc) {
   try {
     localStorage.setItem(STATE_KEY, JSON.stringify(doc));
   } catch (e) {
-    if (e && (e.name === 'QuotaExceededError' || e.code === 22)) {
-      throw new Error("ব্রাউজারের স্টোরেজ পূর্ণ — the browser's storage is full");
-    }
+    if (isQuotaError(e)) throw storageFull();
     throw e;
   }
 }
@@ -359,8 +408,11 @@ const browserBackend = {
     return { ok: true };
   },
 
+  // The backup file carries the deed drafts beside the document (key `deedDrafts`, by
+  // deed id), as the desktop's backups carry the draft files.
   async backup() {
-    download(JSON.stringify(loadBrowserDoc(), null, 2), 'Zarto-Kelpin-Backup-' + today() + '.json', 'application/json');
+    const backup = Object.assign(loadBrowserDoc(), { deedDrafts: await allBrowserDrafts() });
+    download(JSON.stringify(backup, null, 2), 'Zarto-Kelpin-Backup-' + today() + '.json', 'application/json');
     return { ok: true, path: 'Browser Downloads' };
   },
 
@@ -371,8 +423,22 @@ const browserBackend = {
     // What the host refuses is refused here too: anything else would replace the
     // stored document with an empty one.
     if (!isRecord(parsed)) throw new Error('the document is not a JSON object');
+    const drafts = parsed.deedDrafts;
+    delete parsed.deedDrafts;
+    if (drafts !== undefined && (!isRecord(drafts) || !Object.values(drafts).every(isRecord))) {
+      throw new Error('the backup\'s deed drafts are not objects');
+    }
     const doc = normalize(parsed);
-    storeBrowserDoc(doc);
+    // Whole or none: the drafts are replaced first, and put back as they were when the
+    // document cannot be stored.
+    const before = await allBrowserDrafts();
+    await replaceBrowserDrafts(drafts || {});
+    try {
+      storeBrowserDoc(doc);
+    } catch (e) {
+      await replaceBrowserDrafts(before);
+      throw e;
+    }
     return { ok: true, data: doc };
   },
 
@@ -417,11 +483,26 @@ const browserBackend = {
 
   exportCsv: downloadCsv,
   exportJson: downloadJson,
+  downloadFile,
 
   async resetDemo() {
     const seed = demoSeed();
     localStorage.setItem(STATE_KEY, JSON.stringify(seed));
     return { ok: true, data: seed };
+  },
+
+  async loadDraft(deedId) {
+    const draft = await withDrafts('readonly', (store) => store.get(String(deedId)));
+    return draft === undefined ? null : draft;
+  },
+
+  async saveDraft(deedId, draft) {
+    if (!isRecord(draft)) throw new Error('a draft is an object');
+    await withDrafts('readwrite', (store) => store.put(draft, String(deedId)));
+  },
+
+  async deleteDraft(deedId) {
+    await withDrafts('readwrite', (store) => store.delete(String(deedId)));
   },
 
   // `onChange` runs when another tab of the app stores the document.
@@ -448,6 +529,12 @@ async function downloadCsv({ name = 'export', columns = [], rows = [] } = {}) {
   const header = columns.map((c) => quote(c.label)).join(',');
   const body = rows.map((r) => columns.map((c) => quote(r ? r[c.key] : undefined)).join(',')).join('\r\n');
   download('\uFEFF' + header + '\r\n' + body, name + '-' + today() + '.csv', 'text/csv;charset=utf-8');
+  return { ok: true, path: 'Downloads' };
+}
+
+// A file the page made (a Blob), saved as `fileName` among the downloads.
+async function downloadFile(blob, fileName) {
+  download(blob, fileName, blob.type || 'application/octet-stream');
   return { ok: true, path: 'Downloads' };
 }
 

@@ -24,7 +24,11 @@ import { api, nowIso, recordsOf, state, uid } from './state.js';
 // - viewActions(kind, record): markup of buttons in the detail view's actions
 // - wireView(modal, kind, record): once the detail view is open
 // - wireForm(kind, form): once the record form is open
-const hooks = { listActions: [], rowActions: [], detailNote: [], detailAdditions: [], viewActions: [], wireView: [], wireForm: [] };
+// - deleted(kind, record): once a record's deletion is saved (what lives beside it goes too)
+const hooks = {
+  listActions: [], rowActions: [], detailNote: [], detailAdditions: [], viewActions: [],
+  wireView: [], wireForm: [], deleted: [],
+};
 
 export function extendRecords(additions) {
   for (const [name, fn] of Object.entries(additions)) {
@@ -270,6 +274,7 @@ async function deleteRecord(name, id) {
   if (!r || !confirm(t('এই তথ্য স্থায়ীভাবে মুছবেন?'))) return;
   state.db[def.collection] = state.db[def.collection].filter((x) => !isRecord(x) || !sameId(x.id, id));
   await persist('মুছুন', name, recordLabel(r), r.id);
+  callAll('deleted', name, r);
   render();
   toast(t('তথ্য মুছে ফেলা হয়েছে'));
 }

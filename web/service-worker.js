@@ -7,11 +7,14 @@ const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmani
   'navigation.js', 'header.js', 'docjson.js', 'schema.js', 'records.js', 'listview.js', 'figures.js', 'search.js',
   'signin.js', 'docread.js', 'docread-worker.js', 'texts-en.js', 'modal.js', 'cards.js',
   'pages/dashboard.js', 'pages/documents.js', 'pages/calculator.js', 'pages/reports.js', 'pages/settings.js',
-  'pages/ledger.js',
+  'pages/ledger.js', 'pages/draft.js', 'pages/deed-templates.js',
+  // Deed drafting: its facts, templates, print and Word file.
+  'draft/facts.js', 'draft/placeholders.js', 'draft/print.js', 'draft/starters.js', 'draft/stored.js', 'draft/word.js',
   // The office tools and the plain helpers they build on.
   'office/client-links.js', 'office/dates-words.js', 'office/data-tools.js', 'office/due.js', 'office/land-converter.js',
   'office/receipt.js', 'office/record-addons.js', 'office/tool-settings.js',
   'lib/text.js', 'lib/json-pieces.js', 'lib/office-settings.js', 'lib/amount-words.js', 'lib/bengali-calendar.js', 'lib/land-units.js',
+  'lib/deed-template.js',
   // Bringing records in from spreadsheets, and the libraries it reads them with.
   'import/index.js', 'import/dialog.js', 'import/read.js', 'import/undo.js', 'import/export-xlsx.js',
   'import/worker.js',

@@ -147,6 +147,7 @@ export const INTERFACE_ENGLISH = {
   'হিসাব CSV': 'Accounts CSV',
   'সব ডেটা JSON': 'All data as JSON',
   'ইমপোর্ট': 'Import',
+  'দলিলের টেমপ্লেট': 'Deed templates',
   'এই রিপোর্ট প্রিন্ট': 'Print this report',
   'সাম্প্রতিক অডিট লগ': 'Recent audit log',
   'অডিট লগ নেই': 'No audit entries',

@@ -15,6 +15,7 @@ import { api, state } from '../state.js';
 const OFFICE_FIELDS = [
   ['অফিস/ব্যবসার নাম', 'biz', 'businessName', 'text'],
   ['মালিক/মহুরির নাম', 'ownerName', 'ownerName', 'text'],
+  ['দলিল লেখকের সনদ/লাইসেন্স নং', 'licenceNo', 'licenceNo', 'text'],
   ['মোবাইল', 'officeMobile', 'mobile', 'text'],
   ['ঠিকানা', 'officeAddress', 'address', 'textarea'],
   ['ডিফল্ট স্ট্যাম্প %', 'feeP', 'deedFeePercent', 'number'],
@@ -35,7 +36,8 @@ function settings() {
   $('#content').innerHTML =
     `<div class="panel settings-section"><h3>${esc(t('অফিস তথ্য'))}</h3>` +
     `<div class="form-grid">${OFFICE_FIELDS.map(officeControl).join('')}</div>` +
-    `<div class="modal-actions"><button data-save-office>${esc(t('অফিস সেটিংস সংরক্ষণ'))}</button></div></div>` +
+    `<div class="modal-actions"><button class="ghost" data-open-deed-templates>${esc(t('দলিলের টেমপ্লেট'))}</button>` +
+    `<button data-save-office>${esc(t('অফিস সেটিংস সংরক্ষণ'))}</button></div></div>` +
     toolSettingsPanel() +
     `<div class="grid2"><div class="panel"><h3>${esc(t('ব্যাকআপ ও ডেটা'))}</h3><div class="quick-grid">` +
     `<button data-backup data-busy="backup">${esc(t('ব্যাকআপ তৈরি'))}</button>` +

@@ -1,0 +1,358 @@
+// The drafting page of one deed: the template, the parties, witnesses and land picked from
+// the records, and the draft itself, edited freely, saved with its earlier versions beside
+// the document, and printed on deed paper.
+import { $ } from '../dom.js';
+import { run, toast } from '../feedback.js';
+import { tr } from '../i18n.js';
+import { fillTemplate } from '../lib/deed-template.js';
+import { esc, sameId, sameText, searchKey } from '../lib/text.js';
+import { goTo, render } from '../navigation.js';
+import { mobileKey } from '../office/client-links.js';
+import { persist } from '../saving.js';
+import { recordLabel } from '../schema.js';
+import { api, nowIso, recordsOf, state } from '../state.js';
+import { CATALOG, clientsOf, deedFieldsOf, factsOf, firstPicks } from '../draft/facts.js';
+import { applyPrintSettings, printPanel, savePrintSettings } from '../draft/print.js';
+import { storedDraft } from '../draft/stored.js';
+import { wordFileOf } from '../draft/word.js';
+import { STARTERS } from '../draft/starters.js';
+
+export const KEEP_VERSIONS = 20;
+const SEARCH_LIMIT = 8;
+
+// The deed whose draft is open, and the draft as last loaded or saved.
+const open = { deedId: null, draft: null, loading: null };
+
+const deed = () => recordsOf('deeds').find((d) => sameId(d.id, open.deedId));
+
+// The office's own templates (in the document) and the starters.
+export function allTemplates() {
+  const own = Array.isArray(state.db.deedTemplates) ? state.db.deedTemplates.filter((t) => t && typeof t.body === 'string') : [];
+  return [...own, ...STARTERS];
+}
+
+function templateFor(deedType) {
+  const list = allTemplates();
+  return list.find((t) => sameText(t.deedType, deedType)) || list.find((t) => t.id === 'starter-other');
+}
+
+const currentTemplate = () => allTemplates().find((t) => t.id === open.draft.templateId) || templateFor(deed().deedType);
+
+// The template filled from the records; a template mistake is shown and nothing changes.
+function assemble() {
+  try {
+    const html = fillTemplate(currentTemplate().body, factsOf(deed(), open.draft.picks), CATALOG);
+    $('#draftError').textContent = '';
+    return html;
+  } catch (err) {
+    $('#draftError').textContent = tr('টেমপ্লেটে ভুল — ', 'Template mistake — ') + err.message;
+    return null;
+  }
+}
+
+const editor = () => $('#deedDraft');
+// The editor's own writing of `html` (entities and spacing as the browser keeps them), so
+// that "edited since assembly" compares like with like.
+function place(html) {
+  editor().innerHTML = html;
+  return editor().innerHTML;
+}
+
+const edited = () => editor().innerHTML !== open.draft.assembledHtml;
+
+// Opens the drafting page of a deed.
+export function openDraft(deedId) {
+  open.deedId = String(deedId);
+  open.draft = null;
+  goTo(page.key);
+}
+
+function draw() {
+  const d = open.deedId === null ? undefined : deed();
+  if (!d) {
+    $('#content').innerHTML = `<div class="panel empty">${esc(tr('কোনো দলিল বাছাই করা নেই', 'No deed chosen'))}</div>`;
+    return;
+  }
+  if (!open.draft) {
+    $('#content').innerHTML = `<div class="panel empty">${esc(tr('খসড়া খোলা হচ্ছে…', 'Opening the draft…'))}</div>`;
+    const deedId = open.deedId;
+    run(async () => {
+      const stored = await api.loadDraft(deedId);
+      if (open.deedId !== deedId || state.current !== page.key) return;
+      open.draft = stored ? storedDraft(stored) : { templateId: templateFor(d.deedType).id, picks: firstPicks(d), html: '', assembledHtml: '', savedHtml: '', versions: [] };
+      draw();
+      if (!stored) await firstAssembly();
+    });
+    return;
+  }
+  $('#content').innerHTML = pageHtml(d);
+  editor().innerHTML = open.draft.html;
+  applyPrintSettings();
+  wirePage();
+}
+
+async function firstAssembly() {
+  const html = assemble();
+  if (html === null) return;
+  open.draft.html = open.draft.assembledHtml = place(html);
+  await keepDeedInStep();
+}
+
+function pageHtml(d) {
+  const templates = allTemplates()
+    .map((t) => `<option value="${esc(t.id)}"${t.id === open.draft.templateId ? ' selected' : ''}>${esc(t.name)}</option>`).join('');
+  return '<div class="toolbar draft-tools">' +
+    `<button class="ghost" data-draft-back>← ${esc(tr('দলিলসমূহ', 'Deeds'))}</button>` +
+    `<b class="grow">${esc(recordLabel(d))} · ${esc(d.deedType)}</b>` +
+    `<label class="draft-template"><span>${esc(tr('টেমপ্লেট', 'Template'))}</span><select id="draftTemplate">${templates}</select></label>` +
+    `<button class="ghost" data-draft-assemble>${esc(tr('আবার সাজান', 'Assemble again'))}</button>` +
+    `<button data-draft-save>${esc(tr('খসড়া সংরক্ষণ', 'খসড়া সংরক্ষণ (Save draft)'))}</button>` +
+    `<button class="ghost" data-draft-print>${esc(tr('প্রিন্ট', 'Print'))}</button>` +
+    `<button class="ghost" data-draft-word>Word ফাইল</button>` +
+    '</div>' +
+    `<p class="muted draft-tools draft-note">${esc(tr('শুরুর নমুনা টেমপ্লেটগুলো কেবল শুরুর জন্য: ব্যবহারের আগে প্রচলিত নিয়ম ও ফর্মের সাথে মিলিয়ে নিন।',
+      'The starter templates are starting points: check them against the current rules and forms before use.'))}</p>` +
+    '<div id="draftError" class="draft-error draft-tools" role="alert"></div>' +
+    '<div class="draft-layout"><div class="draft-side draft-tools">' +
+    pickPanel('sellers', tr('দাতা', 'Executants')) + pickPanel('buyers', tr('গ্রহীতা', 'Recipients')) +
+    pickPanel('witnesses', tr('সাক্ষী (সর্বোচ্চ ২)', 'Witnesses (up to 2)')) + pickPanel('parcels', tr('জমি', 'Land')) +
+    versionsPanel() + printPanel() +
+    '</div><div class="draft-paper"><div id="deedDraft" contenteditable="true" spellcheck="false"></div></div></div>';
+}
+
+// ---- picks --------------------------------------------------------------------------
+
+function pickedRows(list) {
+  const picks = open.draft.picks[list];
+  return picks.map((p, i) => {
+    let label;
+    let extra = '';
+    if (list === 'parcels') {
+      const land = recordsOf('lands').find((l) => sameId(l.id, p.landId));
+      label = land ? `${land.mouza} · ${tr('খতিয়ান', 'Khatian')} ${land.khatianNo} · ${tr('দাগ', 'Dag')} ${land.dagNo} · ${land.areaDecimal} ${tr('শতাংশ', 'dec.')}` : '?';
+      extra = `<label class="pick-area"><span>${esc(tr('হস্তান্তর (শতাংশ)', 'Transferred (dec.)'))}</span>` +
+        `<input type="text" inputmode="decimal" data-area-index="${i}" value="${esc(p.area)}"></label>`;
+    } else if (list === 'witnesses' && !p.clientId) {
+      label = p.name + (p.address ? ', ' + p.address : '');
+    } else {
+      const c = clientsOf([list === 'witnesses' ? p.clientId : p])[0];
+      label = c ? `${c.name} · ${c.mobile || ''}` : '?';
+    }
+    return `<li><span>${esc(label)}</span>${extra}<button class="small ghost" data-draft-unpick="${list}" data-index="${i}" ` +
+      `aria-label="${esc(tr('বাদ দিন', 'Remove'))}">✕</button></li>`;
+  }).join('');
+}
+
+function pickPanel(list, title) {
+  const typed = list === 'witnesses'
+    ? `<div class="pick-typed"><input id="witnessName" placeholder="${esc(tr('অথবা নাম লিখুন', 'or type a name'))}">` +
+      `<input id="witnessAddress" placeholder="${esc(tr('ঠিকানা', 'Address'))}">` +
+      `<button class="small" data-draft-witness>${esc(tr('যোগ', 'Add'))}</button></div>`
+    : '';
+  const hint = list === 'parcels' ? tr('মৌজা, খতিয়ান, দাগ বা মালিক দিয়ে খুঁজুন', 'Search by mouza, khatian, dag or owner')
+    : tr('নাম, মোবাইল বা এনআইডি দিয়ে খুঁজুন', 'Search by name, mobile or NID');
+  return `<div class="panel pick-panel" data-pick-list="${list}"><h3>${esc(title)}</h3>` +
+    `<ul class="pick-list" id="picked-${list}">${pickedRows(list)}</ul>` +
+    `<input class="pick-search" data-pick-search="${list}" placeholder="${esc(hint)}" autocomplete="off">` +
+    `<div class="pick-results" id="results-${list}"></div>${typed}</div>`;
+}
+
+function matches(list, query) {
+  const q = searchKey(query.trim());
+  if (!q) return [];
+  if (list === 'parcels') {
+    return recordsOf('lands').filter((l) => [l.owner, l.mouza, l.khatianNo, l.dagNo].some((v) => searchKey(v).includes(q)));
+  }
+  const mobile = mobileKey(query);
+  return recordsOf('clients').filter((c) => searchKey(c.name).includes(q) || searchKey(c.nid).includes(q) ||
+    (mobile.length >= 4 && mobileKey(c.mobile).includes(mobile)));
+}
+
+function showResults(list, query) {
+  const found = matches(list, query).slice(0, SEARCH_LIMIT);
+  $('#results-' + list).innerHTML = found.map((r) => {
+    const label = list === 'parcels' ? `${r.mouza} · ${r.khatianNo} · ${r.dagNo} · ${r.owner}` : `${r.name} · ${r.mobile || ''}`;
+    return `<button class="small ghost" data-draft-pick="${list}" data-id="${esc(r.id)}">${esc(label)}</button>`;
+  }).join('');
+}
+
+function pick(list, id) {
+  const picks = open.draft.picks[list];
+  if (list === 'witnesses' && picks.length >= 2) throw new Error(tr('সাক্ষী সর্বোচ্চ দুইজন', 'Two witnesses at most'));
+  if (list === 'parcels') {
+    if (picks.some((p) => sameId(p.landId, id))) return;
+    const land = recordsOf('lands').find((l) => sameId(l.id, id));
+    picks.push({ landId: land.id, area: String(land.areaDecimal ?? '') });
+  } else if (list === 'witnesses') {
+    picks.push({ clientId: id });
+  } else if (!picks.some((p) => sameId(p, id))) {
+    picks.push(id);
+  }
+  return picksChanged();
+}
+
+function addTypedWitness() {
+  const name = $('#witnessName').value.trim();
+  if (!name) throw new Error(tr('সাক্ষীর নাম লিখুন', 'Type the witness\'s name'));
+  if (open.draft.picks.witnesses.length >= 2) throw new Error(tr('সাক্ষী সর্বোচ্চ দুইজন', 'Two witnesses at most'));
+  open.draft.picks.witnesses.push({ name, address: $('#witnessAddress').value.trim() });
+  return picksChanged();
+}
+
+function unpick(list, index) {
+  open.draft.picks[list].splice(Number(index), 1);
+  return picksChanged();
+}
+
+// The deed record follows the picks; the draft follows them too while the writer has
+// not edited it, and otherwise waits for "assemble again" (which keeps the edit).
+async function picksChanged() {
+  const html = edited() ? null : assemble();
+  if (html !== null) open.draft.assembledHtml = place(html);
+  open.draft.html = editor().innerHTML;
+  draw();
+  if (html === null && !$('#draftError').textContent) {
+    $('#draftError').textContent = tr('তথ্য বদলেছে: খসড়ায় আনতে "আবার সাজান" চাপুন (আপনার সম্পাদনা আগের সংস্করণে থাকবে)।',
+      'The facts changed: press "Assemble again" to bring them in (your edit is kept as a version).');
+  }
+  await keepDeedInStep();
+}
+
+async function keepDeedInStep() {
+  const d = deed();
+  const fields = deedFieldsOf(open.draft.picks);
+  const changed = Object.keys(fields).filter((k) => String(d[k] ?? '') !== fields[k]);
+  if (!changed.length) return;
+  Object.assign(d, fields, { updatedAt: nowIso() });
+  await persist('সম্পাদনা', 'deeds', recordLabel(d), d.id);
+}
+
+// ---- saving and versions -----------------------------------------------------------
+
+const withVersion = (versions, html, at) => (html ? [{ at, html }, ...versions] : versions).slice(0, KEEP_VERSIONS);
+
+// Stores the draft as `html`; the text it replaces becomes the newest earlier version.
+async function storeDraft(html, replaced = open.draft.savedHtml, replacedAt = open.draft.savedAt || nowIso()) {
+  const next = { ...open.draft, html, savedHtml: html, savedAt: nowIso() };
+  if (replaced && replaced !== html) next.versions = withVersion(open.draft.versions, replaced, replacedAt);
+  next.templateId = $('#draftTemplate').value;
+  await api.saveDraft(open.deedId, next);
+  open.draft = next;
+}
+
+async function saveDraft() {
+  await storeDraft(editor().innerHTML);
+  draw();
+  toast(tr('খসড়া সংরক্ষণ হয়েছে', 'Draft saved'));
+}
+
+// Assembling again replaces the text; the text it replaces, edited or not, is kept as a
+// version first, so no edit is ever lost to it.
+async function assembleAgain() {
+  open.draft.templateId = $('#draftTemplate').value;
+  const html = assemble();
+  if (html === null) return;
+  const current = editor().innerHTML;
+  const placed = place(html);
+  open.draft.assembledHtml = placed;
+  await storeDraft(placed, current, nowIso());
+  draw();
+  toast(tr('নতুন করে সাজানো হয়েছে; আগের লেখা সংস্করণে আছে', 'Assembled again; the earlier text is kept as a version'));
+}
+
+async function putBack(index) {
+  const version = open.draft.versions[Number(index)];
+  if (!version) return;
+  await storeDraft(version.html, editor().innerHTML, nowIso());
+  draw();
+  toast(tr('আগের সংস্করণ ফিরিয়ে আনা হয়েছে', 'The earlier version is back'));
+}
+
+function versionsPanel() {
+  const fmt = new Intl.DateTimeFormat(state.lang === 'en' ? 'en-GB' : 'bn-BD', { dateStyle: 'medium', timeStyle: 'short' });
+  const rows = open.draft.versions.map((v, i) => `<li><span>${esc(fmt.format(new Date(v.at)))}</span>` +
+    `<button class="small ghost" data-draft-show="${i}">${esc(tr('দেখুন', 'View'))}</button>` +
+    `<button class="small" data-draft-putback="${i}">${esc(tr('ফিরিয়ে আনুন', 'Put back'))}</button></li>`).join('');
+  return `<div class="panel"><h3>${esc(tr('আগের সংস্করণ', 'Earlier versions'))}</h3>` +
+    (rows ? `<ul class="pick-list versions">${rows}</ul>` : `<p class="muted">${esc(tr('এখনো নেই', 'None yet'))}</p>`) + '</div>';
+}
+
+function showVersion(index) {
+  const version = open.draft.versions[Number(index)];
+  if (!version) return;
+  const modal = document.createElement('div');
+  modal.className = 'modal';
+  modal.innerHTML = '<div class="modal-card wide"><div class="modal-head">' +
+    `<h3>${esc(tr('আগের সংস্করণ', 'Earlier version'))}</h3><button data-close>✕</button></div>` +
+    `<div class="draft-version"></div><div class="modal-actions"><button data-put-back>${esc(tr('ফিরিয়ে আনুন', 'Put back'))}</button></div></div>`;
+  modal.querySelector('.draft-version').innerHTML = version.html;
+  document.body.appendChild(modal);
+  modal.querySelector('[data-close]').addEventListener('click', () => modal.remove());
+  modal.querySelector('[data-put-back]').addEventListener('click', () => {
+    modal.remove();
+    run(() => putBack(index));
+  });
+}
+
+function wirePage() {
+  // Unsaved writing outlives a redraw of the page (a pick, the language switch).
+  editor().addEventListener('input', () => {
+    open.draft.html = editor().innerHTML;
+  });
+  for (const input of document.querySelectorAll('[data-pick-search]')) {
+    input.addEventListener('input', () => run(() => showResults(input.dataset.pickSearch, input.value)));
+  }
+  for (const input of document.querySelectorAll('[data-area-index]')) {
+    input.addEventListener('change', () => run(() => {
+      open.draft.picks.parcels[Number(input.dataset.areaIndex)].area = input.value.trim();
+      return picksChanged();
+    }));
+  }
+}
+
+// A deed removed (after its confirmation) takes its draft with it.
+export function removeDraftOf(kind, record) {
+  if (kind === 'deeds') run(() => api.deleteDraft(record.id));
+}
+
+export const page = {
+  key: 'draft',
+  title: ['দলিল লিখুন', 'Write deed'],
+  icon: '✍',
+  draw,
+  actions: {
+    writeDeed: (d) => openDraft(d.writeDeed),
+    draftBack: () => goTo('deeds'),
+    draftAssemble: assembleAgain,
+    draftSave: saveDraft,
+    draftPrint: () => window.print(),
+    draftWord: async () => {
+      const d = deed();
+      const name = 'দলিল-' + String(d.deedNo || d.id).replace(/[\\/:*?"<>|]+/g, '-') + '.docx';
+      await api.downloadFile(await wordFileOf(editor()), name);
+    },
+    draftPrintSave: async () => {
+      await savePrintSettings();
+      render();
+    },
+    draftPick: (d) => pick(d.draftPick, d.id),
+    draftUnpick: (d) => unpick(d.draftUnpick, d.index),
+    draftWitness: addTypedWitness,
+    draftShow: (d) => showVersion(d.draftShow),
+    draftPutback: (d) => putBack(d.draftPutback),
+  },
+};
+
+// What the drafting page adds to the deeds' rows and detail views.
+export const draftAddons = {
+  rowActions: (kind, r) => (kind === 'deeds' ? `<button class="small ghost" data-write-deed="${esc(r.id)}">দলিল লিখুন</button>` : ''),
+  viewActions: (kind) => (kind === 'deeds' ? '<button class="ghost" data-view-write-deed>দলিল লিখুন</button>' : ''),
+  wireView: (modal, kind, r) => {
+    const button = modal.querySelector('[data-view-write-deed]');
+    if (button) button.addEventListener('click', () => {
+      modal.remove();
+      openDraft(r.id);
+    });
+  },
+  deleted: removeDraftOf,
+};
