@@ -345,8 +345,9 @@ export const page = {
 
 // What the drafting page adds to the deeds' rows and detail views.
 export const draftAddons = {
-  rowActions: (kind, r) => (kind === 'deeds' ? `<button class="small ghost" data-write-deed="${esc(r.id)}">দলিল লিখুন</button>` : ''),
-  viewActions: (kind) => (kind === 'deeds' ? '<button class="ghost" data-view-write-deed>দলিল লিখুন</button>' : ''),
+  rowActions: (kind, r) => (kind === 'deeds' ? `<button class="small ghost" data-write-deed="${esc(r.id)}">${esc(tr('দলিল লিখুন', 'Write deed'))}</button>` : ''),
+  viewActions: (kind) =>
+    kind === 'deeds' ? `<button class="ghost" data-view-write-deed>${esc(tr('দলিল লিখুন', 'Write deed'))}</button>` : '',
   wireView: (modal, kind, r) => {
     const button = modal.querySelector('[data-view-write-deed]');
     if (button) button.addEventListener('click', () => {
