@@ -38,11 +38,11 @@ struct BackupResult {
   std::string error;  // empty on success
 };
 
-// Packs the data file (after ensureState) and every file under the attachments folder
-// into a new archive in `folder`. When `cancel` turns true the backup stops early and
-// leaves no archive.
+// Packs the data file (after ensureState), every file under the attachments folder and
+// then the drafts into a new archive in `folder`. When `cancel` turns true the backup stops early
+// and leaves no archive.
 BackupResult createBackup(const std::string& folder, const std::string& dataFile,
-                          const std::string& attachmentsFolder,
+                          const std::string& attachmentsFolder, const std::string& draftsFolder,
                           BackupKind kind = BackupKind::manual,
                           const std::atomic<bool>* cancel = nullptr);
 
@@ -58,13 +58,15 @@ struct RestoreResult {
 // name the form gave it, whose extension alone decides between JSON and ZIP. The
 // upload file is removed before this returns, whatever the outcome.
 RestoreResult restoreBackup(const std::string& dataFolder, const std::string& dataFile,
-                            const std::string& attachmentsFolder, const std::string& uploadFile,
-                            const std::string& uploadName);
+                            const std::string& attachmentsFolder, const std::string& draftsFolder,
+                            const std::string& uploadFile, const std::string& uploadName);
 
-// Restores the document and the attachments from a backup archive, which is left as
-// it is. Nothing changes unless the whole archive could be unpacked.
+// Restores the document, the attachments and the drafts from a backup archive, which
+// is left as it is (one without drafts leaves none). Nothing changes unless the whole archive could
+// be unpacked.
 RestoreResult restoreArchive(const std::string& dataFolder, const std::string& dataFile,
-                             const std::string& attachmentsFolder, const std::string& archive);
+                             const std::string& attachmentsFolder, const std::string& draftsFolder,
+                             const std::string& archive);
 
 // What the running backup or restore has done so far, in bytes of file content;
 // `operation` is "" while none runs.

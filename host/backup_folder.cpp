@@ -236,7 +236,7 @@ void AutomaticBackups::takeBackup() {
   if (!policy.automatic) return;
   const std::string folder = backupFolder(paths_.dataFolder);
   const BackupResult result = createBackup(folder, paths_.dataFile, paths_.attachmentsFolder,
-                                           BackupKind::automatic, &cancel_);
+                                           paths_.draftsFolder, BackupKind::automatic, &cancel_);
   if (result.error.empty()) pruneAutomaticBackups(folder, policy.keep);
 }
 

@@ -62,6 +62,7 @@ class Office : public ::testing::Test {
     root = fs::temp_directory_path() / ("zk-backup-test-" + std::to_string(std::random_device{}()));
     data = root / "data";
     attachments = data / "attachments";
+    drafts = data / "drafts";
     backups = root / "backups";
     fs::create_directories(attachments);
     writeFile(data / "zarto-data.json", kDocument);
@@ -90,13 +91,13 @@ class Office : public ::testing::Test {
   zk::RestoreResult restore(const std::string& archive, const std::string& name = "b.zip") {
     const fs::path upload = data / "restore-test";
     writeFile(upload, archive);
-    zk::RestoreResult result =
-        zk::restoreBackup(data.string(), dataFile(), attachments.string(), upload.string(), name);
+    zk::RestoreResult result = zk::restoreBackup(data.string(), dataFile(), attachments.string(),
+                                                 drafts.string(), upload.string(), name);
     EXPECT_FALSE(fs::exists(upload)) << "the upload file must go on every path";
     return result;
   }
 
-  fs::path root, data, attachments, backups;
+  fs::path root, data, attachments, drafts, backups;
 };
 
 TEST_F(Office, BackupPacksTheDataFileThenAttachmentsInByteOrder) {
@@ -109,7 +110,7 @@ TEST_F(Office, BackupPacksTheDataFileThenAttachmentsInByteOrder) {
   fs::create_directories(attachments / "empty-folder");
 
   const zk::BackupResult backup =
-      zk::createBackup(backups.string(), dataFile(), attachments.string());
+      zk::createBackup(backups.string(), dataFile(), attachments.string(), drafts.string());
   ASSERT_EQ(backup.error, "");
   // Only the finished archive is in the folder: no temporary file is left.
   EXPECT_EQ(namesIn(backups), std::vector<std::string>{fs::path(backup.path).filename().string()});
@@ -135,13 +136,13 @@ TEST_F(Office, BackupPacksTheDataFileThenAttachmentsInByteOrder) {
   ASSERT_EQ(restored.error, "");
   EXPECT_EQ(tree(attachments), before);
   EXPECT_EQ(readFile(data / "zarto-data.json"), kDocument);
-  EXPECT_EQ(namesIn(data), (std::vector<std::string>{"attachments", "zarto-data.json"}));
+  EXPECT_EQ(namesIn(data), (std::vector<std::string>{"attachments", "drafts", "zarto-data.json"}));
 }
 
 TEST_F(Office, BackupWithoutAttachmentsHoldsOnlyTheDocument) {
   fs::remove_all(attachments);
   const zk::BackupResult backup =
-      zk::createBackup(backups.string(), dataFile(), attachments.string());
+      zk::createBackup(backups.string(), dataFile(), attachments.string(), drafts.string());
   ASSERT_EQ(backup.error, "");
   ZipReader reader;
   std::string error;
@@ -153,14 +154,14 @@ TEST_F(Office, BackupWithoutAttachmentsHoldsOnlyTheDocument) {
 TEST_F(Office, FailedBackupLeavesNoArchive) {
   // A backup folder that cannot be created.
   writeFile(root / "a-file", "x");
-  zk::BackupResult backup =
-      zk::createBackup((root / "a-file" / "backups").string(), dataFile(), attachments.string());
+  zk::BackupResult backup = zk::createBackup((root / "a-file" / "backups").string(), dataFile(),
+                                             attachments.string(), drafts.string());
   EXPECT_NE(backup.error, "");
 
   // A backup cancelled (as stopping the program cancels an automatic one).
   writeFile(attachments / "a.pdf", "fine");
   const std::atomic<bool> cancelled{true};
-  backup = zk::createBackup(backups.string(), dataFile(), attachments.string(),
+  backup = zk::createBackup(backups.string(), dataFile(), attachments.string(), drafts.string(),
                             zk::BackupKind::automatic, &cancelled);
   EXPECT_EQ(backup.error, "packing was stopped");
   EXPECT_TRUE(namesIn(backups).empty());
@@ -168,7 +169,7 @@ TEST_F(Office, FailedBackupLeavesNoArchive) {
 #ifndef _WIN32
   // An attachment that fails part way: the kernel refuses to read this one.
   fs::create_symlink("/proc/self/mem", attachments / "broken.pdf");
-  backup = zk::createBackup(backups.string(), dataFile(), attachments.string());
+  backup = zk::createBackup(backups.string(), dataFile(), attachments.string(), drafts.string());
   EXPECT_NE(backup.error, "");
   EXPECT_EQ(backup.path, "");
   EXPECT_TRUE(namesIn(backups).empty());
@@ -198,7 +199,7 @@ TEST_F(Office, RestoreKeepsEveryEntryInsideTheAttachmentsFolder) {
   const std::map<std::string, std::string> expected = {
       {"abs.pdf", "leading slash"}, {"ok.pdf", "second wins"}, {"sub/f.pdf", "backslashes"}};
   EXPECT_EQ(tree(attachments), expected);
-  EXPECT_EQ(namesIn(data), (std::vector<std::string>{"attachments", "zarto-data.json"}));
+  EXPECT_EQ(namesIn(data), (std::vector<std::string>{"attachments", "drafts", "zarto-data.json"}));
   EXPECT_EQ(namesIn(root), std::vector<std::string>{"data"});
 
   // An archive with no attachment entries leaves an empty attachments folder.
@@ -264,8 +265,9 @@ TEST_F(Office, RestoreRollsBackWhenTheDataFileCannotBeReplaced) {
   const fs::path upload = data / "restore-test";
   const auto namesBefore = namesIn(data);
   writeFile(upload, archiveOf({{"zarto-data.json", kDocument}, {"attachments/new.pdf", "n"}}));
-  const zk::RestoreResult result = zk::restoreBackup(
-      data.string(), blocked.string(), attachments.string(), upload.string(), "b.zip");
+  const zk::RestoreResult result =
+      zk::restoreBackup(data.string(), blocked.string(), attachments.string(), drafts.string(),
+                        upload.string(), "b.zip");
   EXPECT_NE(result.error, "");
   EXPECT_TRUE(result.hostFailure);  // a rename the system refused: not the upload's fault
   EXPECT_EQ(tree(attachments), (std::map<std::string, std::string>{{"keep.pdf", "kept"}}));
