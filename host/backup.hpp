@@ -2,10 +2,10 @@
 // document.
 //
 // A backup is whole or absent: the archive is written under a temporary name and
-// renamed into place once complete. A restore is all or nothing: attachments are
-// unpacked into a staging folder and flushed to disk, and only when everything has been
-// read does the staged folder replace the attachments folder and the document replace
-// the data file, each step undone if a later one fails. Backups and restores run one at
+// renamed into place once complete. A restore is all or nothing: attachments and drafts
+// are unpacked into staging folders and flushed to disk, and only when everything has
+// been read do the staged folders replace the live ones and the document the data file,
+// each step undone if a later one fails. Backups and restores run one at
 // a time, and report how far they have come (currentProgress).
 #pragma once
 
