@@ -65,6 +65,7 @@ class Office : public ::testing::Test {
     drafts = data / "drafts";
     backups = root / "backups";
     fs::create_directories(attachments);
+    fs::create_directories(drafts);  // as the host makes it at start
     writeFile(data / "zarto-data.json", kDocument);
   }
   void TearDown() override { fs::remove_all(root); }
