@@ -18,8 +18,8 @@ import {
   removeHome, startHost, waitFor,
 } from './harness.mjs';
 
-// Fewer under Wine, where every start of the host takes seconds.
-const rounds = Number(process.env.ZK_CRASH_ROUNDS ?? (isWindows ? 6 : 18));
+// Fewer under Wine, where every start of the host takes seconds: one of each operation.
+const rounds = Number(process.env.ZK_CRASH_ROUNDS ?? (isWindows ? 7 : 18));
 const sha = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
 // A small fast generator, so every run kills at the same moments of the same work.
