@@ -10,6 +10,7 @@
 #include "backup.hpp"
 #include "backup_folder.hpp"
 #include "browser.hpp"
+#include "drafts.hpp"
 #include "http/server.hpp"
 #include "http/static_files.hpp"
 #include "install.hpp"
@@ -51,6 +52,7 @@ http::Router buildRoutes(const Paths& paths) {
   addStateRoutes(router, paths);
   addProgramRoutes(router, paths);
   addAttachmentRoutes(router, paths);
+  addDraftRoutes(router, paths);
   addBackupRoutes(router, paths);
   addBackupFolderRoutes(router, paths);
   addDownloadRoute(router);
@@ -62,6 +64,7 @@ std::optional<std::string> runApp(const Paths& paths) {
   removeLeftoverTemporaries(paths.dataFile);
   ensureState(paths.dataFile);
   makePrivateFolders(paths.attachmentsFolder);
+  makePrivateFolders(paths.draftsFolder);
   auto router = std::make_shared<const http::Router>(buildRoutes(paths));
 
   // The guard learns the port once the listener is open; requests come only after.

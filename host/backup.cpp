@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include <boost/json/object.hpp>
 
+#include "drafts.hpp"
 #include "fault_point.hpp"
 #include "http/multipart.hpp"
 #include "http/replies.hpp"
@@ -38,6 +40,7 @@ namespace fs = std::filesystem;
 
 const char* kDataEntry = "zarto-data.json";
 const char* kAttachmentsPrefix = "attachments/";
+const char* kDraftsPrefix = "drafts/";
 
 // Backups and restores run one at a time: two restores would share the staging folder,
 // and a backup taken while a restore swaps folders could pack a mix of both.
@@ -315,6 +318,15 @@ bool unpackEntry(zip::ZipReader& archive, const zip::ZipEntry& entry, const std:
   return true;
 }
 
+// The staging folder's path for a draft entry, or "" when the entry is not one: directly
+// under "drafts/", under a name a save makes (which no path can escape).
+std::string draftStagingTarget(const zip::ZipEntry& entry, const std::string& name,
+                               const std::string& staging) {
+  if (name.rfind(kDraftsPrefix, 0) != 0 || entry.isDirectory()) return "";
+  const std::string file = name.substr(std::string_view(kDraftsPrefix).size());
+  return isDraftFileName(file) ? joinPath({staging, file}) : "";
+}
+
 // The staging folder's path for an attachment entry, or "" when the entry is not to be
 // unpacked: not under "attachments/", a folder, holding "..", or landing outside.
 std::string stagingTarget(const zip::ZipEntry& entry, const std::string& name,
@@ -443,7 +455,8 @@ http::Response restoreReply(const RestoreResult& restored, const std::string& da
 }
 
 BackupResult createBackup(const std::string& archivePath, const std::string& dataFile,
-                          const std::string& attachmentsFolder, const std::atomic<bool>* cancel) {
+                          const std::string& attachmentsFolder, const std::string& draftsFolder,
+                          const std::atomic<bool>* cancel) {
   std::lock_guard lock(operationMutex());
   BackupResult result;
   const std::string folder = parentFolder(archivePath);
@@ -468,6 +481,13 @@ BackupResult createBackup(const std::string& archivePath, const std::string& dat
   const std::uintmax_t documentSize = fs::file_size(fsPath(dataFile), ec);
   std::vector<FileToPack> files{{kDataEntry, dataFile, ec ? 0 : documentSize}};
   collectFiles(fsPath(attachmentsFolder), kAttachmentsPrefix, files);
+  // Only drafts proper: a save's temporary file may be gone by the time it would be read.
+  std::vector<FileToPack> drafts;
+  collectFiles(fsPath(draftsFolder), kDraftsPrefix, drafts);
+  for (FileToPack& draft : drafts) {
+    if (isDraftFileName(std::string_view(draft.entryName).substr(std::strlen(kDraftsPrefix))))
+      files.push_back(std::move(draft));
+  }
   std::uint64_t total = 0;
   for (const FileToPack& file : files) total += file.size;
   ProgressScope progress(Operation::backup, total);
@@ -484,7 +504,8 @@ BackupResult createBackup(const std::string& archivePath, const std::string& dat
 }
 
 RestoreResult restoreArchive(const std::string& dataFolder, const std::string& dataFile,
-                             const std::string& attachmentsFolder, const std::string& archivePath) {
+                             const std::string& attachmentsFolder, const std::string& draftsFolder,
+                             const std::string& archivePath) {
   std::lock_guard lock(operationMutex());
   RestoreResult result;
   zip::ZipReader archive;
@@ -492,7 +513,10 @@ RestoreResult restoreArchive(const std::string& dataFolder, const std::string& d
 
   // What goes where, and how much room it needs: an archive that would fill the disk
   // is refused before anything is written.
-  StagingFolder staging(restoreStagingFolder(dataFolder));
+  const std::vector<RestoredFolder> folders = restoredFolders(attachmentsFolder, draftsFolder);
+  StagingFolder staging(folders[0].staged);
+  // Made even for an archive without drafts (an older backup): it restores to none.
+  StagingFolder draftsStaging(folders[1].staged);
   struct Planned {
     const zip::ZipEntry* entry;
     std::string target;  // "" for the data entry
@@ -505,6 +529,7 @@ RestoreResult restoreArchive(const std::string& dataFolder, const std::string& d
     std::string target;
     if (name != kDataEntry) {
       target = stagingTarget(entry, name, staging.path());
+      if (target.empty()) target = draftStagingTarget(entry, name, draftsStaging.path());
       if (target.empty()) continue;
     }
     plan.push_back({&entry, std::move(target)});
@@ -524,7 +549,7 @@ RestoreResult restoreArchive(const std::string& dataFolder, const std::string& d
   }
   result.hostFailure = true;  // until the archive is read: each failure below is the host's
   if (!roomFor(dataFolder, declared, kDiskReserve, result.error)) return result;
-  if (!staging.prepare(result.error)) return result;
+  if (!staging.prepare(result.error) || !draftsStaging.prepare(result.error)) return result;
   result.hostFailure = false;
 
   ProgressScope progress(Operation::restore, declared);
@@ -556,8 +581,8 @@ RestoreResult restoreArchive(const std::string& dataFolder, const std::string& d
   if (!result.error.empty()) return result;
   archive.close();
   syncFolderTree(fsPath(staging.path()));
-  if (swapRestoreIntoPlace(dataFolder, dataFile, attachmentsFolder, staging.path(), documentText,
-                           result.error)) {
+  syncFolderTree(fsPath(draftsStaging.path()));
+  if (swapRestoreIntoPlace(dataFolder, dataFile, folders, documentText, result.error)) {
     result.document = std::move(documentText);
   } else {
     result.hostFailure = true;
@@ -566,8 +591,8 @@ RestoreResult restoreArchive(const std::string& dataFolder, const std::string& d
 }
 
 RestoreResult restoreBackup(const std::string& dataFolder, const std::string& dataFile,
-                            const std::string& attachmentsFolder, const std::string& uploadFile,
-                            const std::string& uploadName) {
+                            const std::string& attachmentsFolder, const std::string& draftsFolder,
+                            const std::string& uploadFile, const std::string& uploadName) {
   RemoveOnExit removeUpload(uploadFile);
   RestoreResult result;
   const std::string lowered = lowerForExtension(lastPathElement(uploadName));
@@ -594,7 +619,7 @@ RestoreResult restoreBackup(const std::string& dataFolder, const std::string& da
     result.error = "JSON বা ZIP backup দিন";
     return result;
   }
-  return restoreArchive(dataFolder, dataFile, attachmentsFolder, uploadFile);
+  return restoreArchive(dataFolder, dataFile, attachmentsFolder, draftsFolder, uploadFile);
 }
 
 Progress currentProgress() {
@@ -646,9 +671,10 @@ void addBackupRoutes(http::Router& router, const Paths& paths) {
                   RemoveOnExit removeUpload(uploadFile);
                   return http::errorReply(400, error);
                 }
-                return restoreReply(restoreBackup(paths.dataFolder, paths.dataFile,
-                                                  paths.attachmentsFolder, uploadFile, fileName),
-                                    paths.dataFile);
+                return restoreReply(
+                    restoreBackup(paths.dataFolder, paths.dataFile, paths.attachmentsFolder,
+                                  paths.draftsFolder, uploadFile, fileName),
+                    paths.dataFile);
               }});
 
   router.add({"/api/progress", {"GET"}, [](http::Request&) {

@@ -2,10 +2,10 @@
 // document.
 //
 // A backup is whole or absent: the archive is written under a temporary name and
-// renamed into place once complete. A restore is all or nothing: attachments are
-// unpacked into a staging folder and flushed to disk, and only when everything has been
-// read does the staged folder replace the attachments folder and the document replace
-// the data file, each step undone if a later one fails. Backups and restores run one at
+// renamed into place once complete. A restore is all or nothing: attachments and drafts
+// are unpacked into staging folders and flushed to disk, and only when everything has
+// been read do the staged folders replace the live ones and the document the data file,
+// each step undone if a later one fails. Backups and restores run one at
 // a time, and report how far they have come (currentProgress).
 #pragma once
 
@@ -28,12 +28,12 @@ struct BackupResult {
   std::string error;  // empty on success
 };
 
-// Packs the data file (after ensureState) and every file under the attachments folder
-// into a new archive at `archivePath`, making its folder when missing; the archive is
-// written under a temporary name beside it and renamed into place once complete. When
-// `cancel` turns true the backup stops early and leaves no archive.
+// Packs the data file (after ensureState), every file under the attachments folder and
+// then the drafts into a new archive at `archivePath`, making its folder when missing; the
+// archive is written under a temporary name beside it and renamed into place once complete.
+// When `cancel` turns true the backup stops early and leaves no archive.
 BackupResult createBackup(const std::string& archivePath, const std::string& dataFile,
-                          const std::string& attachmentsFolder,
+                          const std::string& attachmentsFolder, const std::string& draftsFolder,
                           const std::atomic<bool>* cancel = nullptr);
 
 struct RestoreResult {
@@ -48,13 +48,15 @@ struct RestoreResult {
 // name the form gave it, whose extension alone decides between JSON and ZIP. The
 // upload file is removed before this returns, whatever the outcome.
 RestoreResult restoreBackup(const std::string& dataFolder, const std::string& dataFile,
-                            const std::string& attachmentsFolder, const std::string& uploadFile,
-                            const std::string& uploadName);
+                            const std::string& attachmentsFolder, const std::string& draftsFolder,
+                            const std::string& uploadFile, const std::string& uploadName);
 
-// Restores the document and the attachments from a backup archive, which is left as
-// it is. Nothing changes unless the whole archive could be unpacked.
+// Restores the document, the attachments and the drafts from a backup archive, which
+// is left as it is (one without drafts leaves none). Nothing changes unless the whole archive could
+// be unpacked.
 RestoreResult restoreArchive(const std::string& dataFolder, const std::string& dataFile,
-                             const std::string& attachmentsFolder, const std::string& archive);
+                             const std::string& attachmentsFolder, const std::string& draftsFolder,
+                             const std::string& archive);
 
 // What the running backup or restore has done so far, in bytes of file content;
 // `operation` is "" while none runs.

@@ -252,8 +252,8 @@ void AutomaticBackups::takeBackup() {
   const std::string folder = backupFolder(paths_.dataFolder);
   const std::string archive =
       joinPath({folder, backupArchiveName(BackupKind::automatic, std::time(nullptr))});
-  const BackupResult result =
-      createBackup(archive, paths_.dataFile, paths_.attachmentsFolder, &cancel_);
+  const BackupResult result = createBackup(archive, paths_.dataFile, paths_.attachmentsFolder,
+                                           paths_.draftsFolder, &cancel_);
   if (result.error.empty()) pruneAutomaticBackups(folder, policy.keep);
 }
 
@@ -262,8 +262,8 @@ void addBackupFolderRoutes(http::Router& router, const Paths& paths) {
                 const std::string archive =
                     joinPath({backupFolder(paths.dataFolder),
                               backupArchiveName(BackupKind::manual, std::time(nullptr))});
-                const BackupResult backup =
-                    createBackup(archive, paths.dataFile, paths.attachmentsFolder);
+                const BackupResult backup = createBackup(
+                    archive, paths.dataFile, paths.attachmentsFolder, paths.draftsFolder);
                 if (!backup.error.empty()) return http::errorReply(500, backup.error);
                 return http::jsonReply(json::object{{"ok", true}, {"path", backup.path}});
               }});
@@ -274,9 +274,10 @@ void addBackupFolderRoutes(http::Router& router, const Paths& paths) {
                 if (!findListedBackup(request, backupFolder(paths.dataFolder), archive, error)) {
                   return http::errorReply(400, error);
                 }
-                return restoreReply(restoreArchive(paths.dataFolder, paths.dataFile,
-                                                   paths.attachmentsFolder, archive),
-                                    paths.dataFile);
+                return restoreReply(
+                    restoreArchive(paths.dataFolder, paths.dataFile, paths.attachmentsFolder,
+                                   paths.draftsFolder, archive),
+                    paths.dataFile);
               }});
 
   router.add({"/api/backups", {"GET"}, [paths](http::Request&) {

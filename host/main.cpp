@@ -18,6 +18,7 @@ void runBranch(const zk::Paths& paths) {
   // power cut cut short, and the journal tells which.
   zk::recoverInterruptedWork(paths);
   zk::makePrivateFolders(paths.attachmentsFolder);
+  zk::makePrivateFolders(paths.draftsFolder);
   zk::createShortcuts(paths.installedExecutable, zk::writeAppIcon(paths.dataFolder));
   if (auto error = zk::runApp(paths)) zk::platform::messageBox("QuendroSoft Zarto Kelpin", *error);
   // Closed only after the box, so a start while the box is open is refused quietly.

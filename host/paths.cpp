@@ -12,6 +12,7 @@ Paths derivePaths() {
   paths.installedExecutable = inData(platform::installedExecutableName());
   paths.dataFile = inData("zarto-data.json");
   paths.attachmentsFolder = inData("attachments");
+  paths.draftsFolder = inData("drafts");
   paths.browserProfile = inData("BrowserProfile");
   paths.configFile = inData("config.json");
   paths.portFile = inData("listen-port");

@@ -17,6 +17,7 @@ struct Paths {
   std::string installedExecutable;  // data folder, the installed program's name
   std::string dataFile;             // data folder, "zarto-data.json"
   std::string attachmentsFolder;    // data folder, "attachments"
+  std::string draftsFolder;         // data folder, "drafts"
   std::string browserProfile;       // data folder, "BrowserProfile"
   std::string configFile;           // data folder, "config.json"
   std::string portFile;             // data folder, "listen-port": the remembered port

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "attachments.hpp"
+#include "drafts.hpp"
 #include "fault_point.hpp"
 #include "platform/files.hpp"
 #include "platform/path_rules.hpp"
@@ -21,7 +22,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kJournalName = "restore.journal";
 constexpr std::string_view kJournalPrefix = "restore ";
-constexpr std::string_view kAsidePrefix = "attachments.previous-";
+constexpr std::string_view kAsideInfix = ".previous-";
+constexpr std::string_view kStagingSuffix = ".restore";
 constexpr std::string_view kUploadPrefix = "restore-";
 constexpr std::string_view kDocumentSuffix = ".restore";
 
@@ -35,26 +37,39 @@ void removeTree(const std::string& path) {
   fs::remove_all(fsPath(path), ignored);
 }
 
+// One folder of a restore's swap: the live folder, the restored one staged beside it,
+// and "<live>.previous-<id>" in the data folder, where the old one waits.
+struct FolderNames {
+  std::string live;
+  std::string staged;
+  std::string aside;
+};
+
 // The names one restore's swap uses, all derived from its id.
 struct SwapNames {
   std::string id;
-  std::string journal;   // data folder, "restore.journal"
-  std::string aside;     // data folder, "attachments.previous-<id>": the old attachments
-  std::string staged;    // the staging folder: the restored attachments
-  std::string live;      // the attachments folder
-  std::string document;  // "<data file>.<id>.restore": the restored document, flushed
+  std::string journal;               // data folder, "restore.journal"
+  std::vector<FolderNames> folders;  // attachments, then drafts
+  std::string document;              // "<data file>.<id>.restore": the restored document, flushed
   std::string dataFile;
 };
 
+std::string asidePrefix(const std::string& live) {
+  return lastPathElement(live) + std::string(kAsideInfix);
+}
+
 SwapNames swapNames(const std::string& id, const std::string& dataFolder,
-                    const std::string& dataFile, const std::string& attachmentsFolder) {
-  return {id,
-          joinPath({dataFolder, std::string(kJournalName)}),
-          joinPath({dataFolder, std::string(kAsidePrefix) + id}),
-          restoreStagingFolder(dataFolder),
-          attachmentsFolder,
-          dataFile + "." + id + std::string(kDocumentSuffix),
-          dataFile};
+                    const std::string& dataFile, const std::vector<RestoredFolder>& folders) {
+  SwapNames names{id,
+                  joinPath({dataFolder, std::string(kJournalName)}),
+                  {},
+                  dataFile + "." + id + std::string(kDocumentSuffix),
+                  dataFile};
+  for (const RestoredFolder& folder : folders) {
+    names.folders.push_back(
+        {folder.live, folder.staged, joinPath({dataFolder, asidePrefix(folder.live) + id})});
+  }
+  return names;
 }
 
 // Renames a folder durably. On Windows a file inside that someone holds open for a
@@ -114,7 +129,7 @@ std::string journaledId(const std::string& journal) {
 // Puts the old attachments back under their own name. Whatever stands in their place
 // by then (the restored folder that could not be moved back) goes, so that the old
 // attachments are never left under the side name while the document still names them.
-void putAsideBack(const SwapNames& names) {
+void putAsideBack(const FolderNames& names) {
   if (!exists(names.aside)) return;
   std::string ignored;
   if (renameFolder(names.aside, names.live, ignored)) return;
@@ -122,19 +137,28 @@ void putAsideBack(const SwapNames& names) {
   renameFolder(names.aside, names.live, ignored);
 }
 
+// Whether the restored folder is still there to be put in place: staged, or already
+// live (its old one aside, or the document already renamed, so the swap only lacks
+// its clean-up).
+bool restoredFolderFound(const FolderNames& folder, const SwapNames& names) {
+  return exists(folder.staged) ||
+         (exists(folder.live) && (exists(folder.aside) || !exists(names.document)));
+}
+
 // Finishes a journaled swap from wherever it stopped: each step is done only when its
 // source name is still there. False when a step failed; the journal then stays.
 bool rollForward(const SwapNames& names, std::string& error) {
-  if (exists(names.staged)) {
-    if (exists(names.live) && !exists(names.aside) &&
-        !renameFolder(names.live, names.aside, error)) {
+  for (const FolderNames& folder : names.folders) {
+    if (!exists(folder.staged)) continue;
+    if (exists(folder.live) && !exists(folder.aside) &&
+        !renameFolder(folder.live, folder.aside, error)) {
       return false;
     }
     faultPoint("after-aside-rename");
     // Only an empty folder can stand here beside the side folder (made by an older start).
     std::error_code ignored;
-    fs::remove(fsPath(names.live), ignored);
-    if (!renameFolder(names.staged, names.live, error)) return false;
+    fs::remove(fsPath(folder.live), ignored);
+    if (!renameFolder(folder.staged, folder.live, error)) return false;
     faultPoint("after-staged-rename");
   }
   faultPoint("before-document-rename");
@@ -143,7 +167,7 @@ bool rollForward(const SwapNames& names, std::string& error) {
   }
   faultPoint("after-document-rename");
   removeJournal(names);
-  removeTree(names.aside);
+  for (const FolderNames& folder : names.folders) removeTree(folder.aside);
   return true;
 }
 
@@ -152,7 +176,12 @@ bool rollForward(const SwapNames& names, std::string& error) {
 // exactly the forms this program makes are touched.
 void removeDataFolderLeftovers(const Paths& paths) {
   const std::string dataFileName = lastPathElement(paths.dataFile) + ".";
-  removeTree(restoreStagingFolder(paths.dataFolder));
+  std::vector<std::string> asidePrefixes;
+  for (const RestoredFolder& folder :
+       restoredFolders(paths.attachmentsFolder, paths.draftsFolder)) {
+    removeTree(folder.staged);
+    asidePrefixes.push_back(asidePrefix(folder.live));
+  }
   std::error_code ec;
   for (fs::directory_iterator it(fsPath(paths.dataFolder), ec), end; !ec && it != end;
        it.increment(ec)) {
@@ -161,7 +190,9 @@ void removeDataFolderLeftovers(const Paths& paths) {
     const bool upload =
         view.starts_with(kUploadPrefix) && isRandomID(view.substr(kUploadPrefix.size()));
     const bool aside =
-        view.starts_with(kAsidePrefix) && isRandomID(view.substr(kAsidePrefix.size()));
+        std::any_of(asidePrefixes.begin(), asidePrefixes.end(), [&](const std::string& prefix) {
+          return view.starts_with(prefix) && isRandomID(view.substr(prefix.size()));
+        });
     const bool document =
         view.starts_with(dataFileName) && view.ends_with(kDocumentSuffix) &&
         isRandomID(view.substr(dataFileName.size(),
@@ -193,8 +224,13 @@ void removePartialUploads(const Paths& paths) {
 
 }  // namespace
 
-std::string restoreStagingFolder(const std::string& dataFolder) {
-  return joinPath({dataFolder, "attachments.restore"});
+RestoredFolder restoredFolder(const std::string& liveFolder) {
+  return {liveFolder, liveFolder + std::string(kStagingSuffix)};
+}
+
+std::vector<RestoredFolder> restoredFolders(const std::string& attachmentsFolder,
+                                            const std::string& draftsFolder) {
+  return {restoredFolder(attachmentsFolder), restoredFolder(draftsFolder)};
 }
 
 std::string restoreUploadPath(const std::string& dataFolder) {
@@ -202,21 +238,24 @@ std::string restoreUploadPath(const std::string& dataFolder) {
 }
 
 bool swapRestoreIntoPlace(const std::string& dataFolder, const std::string& dataFile,
-                          const std::string& attachmentsFolder, const std::string& staging,
+                          const std::vector<RestoredFolder>& folders,
                           const std::string& documentText, std::string& error) {
   const std::string id = randomID();
   if (id.empty()) {
     error = "the system's random source cannot be read";
     return false;
   }
-  SwapNames names = swapNames(id, dataFolder, dataFile, attachmentsFolder);
-  names.staged = staging;  // the same folder, as the restore named it
-  // With a live folder to set aside, a side folder always means the old attachments
-  // were moved, which is what the start goes by.
-  if (!makePrivateFolders(names.live)) {
-    error = "cannot create the folder " + names.live;
-    return false;
+  const SwapNames names = swapNames(id, dataFolder, dataFile, folders);
+  // With a live folder to set aside, a side folder always means the old one was moved,
+  // which is what the start goes by.
+  for (const FolderNames& folder : names.folders) {
+    if (!makePrivateFolders(folder.live)) {
+      error = "cannot create the folder " + folder.live;
+      return false;
+    }
   }
+  // No draft save may land in a drafts folder while it is set aside.
+  std::unique_lock draftsLock(draftsFolderLock());
   // The document is on disk before any name changes, so a start can always finish.
   if (!writeFlushed(names.document, documentText, error)) return false;
   std::error_code ignored;
@@ -232,10 +271,12 @@ bool swapRestoreIntoPlace(const std::string& dataFolder, const std::string& data
   // the old names are back, so a power cut meanwhile still finds it and then finishes
   // the restore instead.
   std::string undoError;
-  if (!exists(names.staged) && exists(names.aside)) {
-    renameFolder(names.live, names.staged, undoError);
+  for (const FolderNames& folder : names.folders) {
+    if (!exists(folder.staged) && exists(folder.aside)) {
+      renameFolder(folder.live, folder.staged, undoError);
+    }
+    putAsideBack(folder);
   }
-  putAsideBack(names);
   removeJournal(names);
   fs::remove(fsPath(names.document), ignored);
   return false;
@@ -245,21 +286,25 @@ void recoverInterruptedWork(const Paths& paths) {
   const std::string journal = joinPath({paths.dataFolder, std::string(kJournalName)});
   const std::string id = journaledId(journal);
   if (!id.empty()) {
-    const SwapNames names =
-        swapNames(id, paths.dataFolder, paths.dataFile, paths.attachmentsFolder);
+    const SwapNames names = swapNames(id, paths.dataFolder, paths.dataFile,
+                                      restoredFolders(paths.attachmentsFolder, paths.draftsFolder));
     std::string error;
-    // The restored attachments are either still staged or already live: finish. If
+    // Every restored folder is either still staged or already live: finish. If one is
     // neither (removed by hand), only the old state is whole: put it back.
-    const bool restoredFolderFound =
-        exists(names.staged) ||
-        (exists(names.live) && (exists(names.aside) || !exists(names.document)));
-    if (restoredFolderFound) {
+    const bool allFound =
+        std::all_of(names.folders.begin(), names.folders.end(),
+                    [&](const FolderNames& folder) { return restoredFolderFound(folder, names); });
+    if (allFound) {
       // A step the system refused: the journal stays, with everything it names, for the
       // next start to try again.
       if (!rollForward(names, error)) return;
     } else {
-      putAsideBack(names);
-      if (exists(names.aside)) return;
+      bool asideLeft = false;
+      for (const FolderNames& folder : names.folders) {
+        putAsideBack(folder);
+        asideLeft = asideLeft || exists(folder.aside);
+      }
+      if (asideLeft) return;
       removeJournal(names);
     }
   } else if (exists(journal)) {
@@ -267,6 +312,7 @@ void recoverInterruptedWork(const Paths& paths) {
   }
   removeDataFolderLeftovers(paths);
   removePartialUploads(paths);
+  removeLeftoverDraftTemporaries(paths.draftsFolder);
 }
 
 }  // namespace zk

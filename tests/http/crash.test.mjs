@@ -18,8 +18,8 @@ import {
   removeHome, startHost, waitFor,
 } from './harness.mjs';
 
-// Fewer under Wine, where every start of the host takes seconds.
-const rounds = Number(process.env.ZK_CRASH_ROUNDS ?? (isWindows ? 6 : 18));
+// Fewer under Wine, where every start of the host takes seconds: one of each operation.
+const rounds = Number(process.env.ZK_CRASH_ROUNDS ?? (isWindows ? 7 : 18));
 const sha = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
 // A small fast generator, so every run kills at the same moments of the same work.
@@ -40,13 +40,17 @@ const bytesOf = (size, salt) => {
   return out;
 };
 
-// What the office's data is: the document's bytes and every attachment's name and bytes.
-const officeState = (host) => ({ doc: sha(readFileSync(host.dataFile)), files: listing(host.attachments) });
+// What the office's data is: the document's bytes and every attachment's and draft's
+// name and bytes.
+const draftsOf = (host) => join(host.dataFolder, 'drafts');
+const officeState = (host) => ({
+  doc: sha(readFileSync(host.dataFile)), files: listing(host.attachments), drafts: listing(draftsOf(host)),
+});
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
 // Names the host keeps in its data folder; anything else there after a start is a leftover.
 const dataFolderNames = new Set([
-  'zarto-data.json', 'attachments', installedName, 'BrowserProfile', 'ZartoKelpin.ico',
+  'zarto-data.json', 'attachments', 'drafts', installedName, 'BrowserProfile', 'ZartoKelpin.ico',
   'config.json', 'listen-port', 'backup-policy.json', 'zarto-kelpin.lock',
 ]);
 const archiveName = /^Zarto-Kelpin-Backup-\d{8}-\d{6}(-auto)?\.zip$/;
@@ -57,6 +61,7 @@ function leftovers(host) {
   return [
     ...readdirSync(host.dataFolder).filter((n) => !dataFolderNames.has(n)),
     ...readdirSync(host.attachments).filter((n) => n.startsWith('.')).map((n) => `attachments/${n}`),
+    ...readdirSync(draftsOf(host)).filter((n) => !/^[a-z2-7]+\.json$/.test(n)).map((n) => `drafts/${n}`),
     ...(existsSync(backups) ? readdirSync(backups).filter((n) => !archiveName.test(n)) : []),
   ];
 }
@@ -83,14 +88,19 @@ describe('a power cut during a writing operation', () => {
   };
   const save = (body) => api('/api/state', { method: 'POST', body });
   const upload = (bytes, name) => postFile(host, '/api/attachment', bytes, name);
-
+  const saveDraft = (deed, body) => api(`/api/draft?deed=${encodeURIComponent(deed)}`, { method: 'POST', body });
+  const draftOf = (marker, size) => Buffer.from(JSON.stringify({ marker, text: 'দ'.repeat(size) }));
   // Builds an office state, records it, and takes a backup of it.
   async function makeArchive(marker, files) {
     for (const name of readdirSync(host.attachments)) {
       assert.equal((await api(`/api/attachment?token=att:${encodeURIComponent(name)}`, { method: 'DELETE' })).status, 200);
     }
     for (const [name, size] of files) assert.equal((await upload(bytesOf(size, name.length), name)).status, 200);
-    assert.equal((await save(documentWith(marker, 50_000))).status, 204);
+    rmSync(draftsOf(host), { recursive: true });
+    mkdirSync(draftsOf(host));
+    for (const deed of ['d1', `only in ${marker}`]) {
+      assert.equal((await saveDraft(deed, draftOf(marker, 100_000))).status, 204);
+    }    assert.equal((await save(documentWith(marker, 50_000))).status, 204);
     const state = officeState(host);
     const reply = await (await api('/api/backup', { method: 'POST' })).json();
     return { state, bytes: readFileSync(localPath(home, reply.path)) };
@@ -120,13 +130,13 @@ describe('a power cut during a writing operation', () => {
     switch (kind) {
       case 'save': {
         const body = documentWith(`saved ${round}`, 2_000_000);
-        return { run: () => save(body), whole: (s) => same(s, { doc: sha(body), files: before.files }) };
+        return { run: () => save(body), whole: (s) => same(s, { ...before, doc: sha(body) }) };
       }
       case 'json restore': {
         const body = documentWith(`restored ${round}`, 2_000_000);
         return {
           run: () => postFile(host, '/api/restore', body, 'office.json'),
-          whole: (s) => same(s, { doc: sha(body), files: before.files }),
+          whole: (s) => same(s, { ...before, doc: sha(body) }),
         };
       }
       case 'zip restore': {
@@ -144,9 +154,24 @@ describe('a power cut during a writing operation', () => {
           run: () => upload(bytes, name),
           whole: (s) => {
             const added = s.files.filter((f) => !before.files.includes(f));
-            return s.doc === before.doc && s.files.length === before.files.length + 1 &&
+            return s.doc === before.doc && same(s.drafts, before.drafts) &&
+              s.files.length === before.files.length + 1 &&
               added.length === 1 && added[0] === `${added[0].slice(0, 33)}${name} ${sha(bytes)}` &&
               /^[0-9a-f]{32}-/.test(added[0]);
+          },
+        };
+      }
+      case 'draft save': {
+        // Deed d1 has a draft in every state the test makes: the save replaces it.
+        const body = draftOf(`draft ${round}`, 700_000);
+        return {
+          run: () => saveDraft('d1', body),
+          whole: (s) => {
+            const added = s.drafts.filter((f) => !before.drafts.includes(f));
+            const gone = before.drafts.filter((f) => !s.drafts.includes(f));
+            return s.doc === before.doc && same(s.files, before.files) && added.length === 1 &&
+              added[0].endsWith(` ${sha(body)}`) && gone.length === 1 &&
+              gone[0].split(' ')[0] === added[0].split(' ')[0];
           },
         };
       }
@@ -178,6 +203,7 @@ describe('a power cut during a writing operation', () => {
       ['before-document-rename', 'zip restore', 'new'],
       ['after-document-rename', 'zip restore', 'new'],
       ['mid-upload', 'upload', 'old'],
+      ['before-draft-rename', 'draft save', 'old'],
     ];
     // The test build installs itself once; then its installed copy is started directly,
     // armed for one step, and again unarmed (as the program users get) after the stop.
@@ -199,7 +225,7 @@ describe('a power cut during a writing operation', () => {
   });
 
   test(`killed at random moments of each operation (${rounds} rounds), the data is old or new`, async () => {
-    const kinds = ['save', 'json restore', 'zip restore', 'upload', 'backup', 'automatic backup'];
+    const kinds = ['save', 'json restore', 'zip restore', 'upload', 'backup', 'automatic backup', 'draft save'];
     for (let round = 0; round < rounds; round++) {
       const kind = kinds[round % kinds.length];
       const before = officeState(host);
@@ -259,11 +285,13 @@ describe('a power cut during a writing operation', () => {
       'restore.journal.tmp': 'restore',
     };
     for (const [name, text] of Object.entries(plant)) writeFileSync(join(dataFolder, name), text);
-    for (const folder of ['attachments.restore', `attachments.previous-${id(3)}`]) {
+    for (const folder of ['attachments.restore', `attachments.previous-${id(3)}`, 'drafts.restore', `drafts.previous-${id(5)}`]) {
       mkdirSync(join(dataFolder, folder, 'sub'), { recursive: true });
       writeFileSync(join(dataFolder, folder, 'sub', 'x.pdf'), 'staged');
     }
     writeFileSync(join(attachments, `.${id(4)}.partial`), 'cut off');
+    const [draft] = readdirSync(draftsOf(host));
+    writeFileSync(join(draftsOf(host), `${draft}.${id(6)}.tmp`), '{"never":"renamed"}');
     // Names of other forms are not the host's to remove.
     writeFileSync(join(dataFolder, 'restore-notes.txt'), 'the user\'s');
 
@@ -277,6 +305,23 @@ describe('a power cut during a writing operation', () => {
       rmSync(join(dataFolder, 'restore-notes.txt'), { force: true });
       rmSync(join(attachments, named), { force: true });
     }
+  });
+
+  test('a journal whose restored drafts are gone puts the old attachments and drafts back', async () => {
+    await host.stop();
+    const id = 'bbcdef0123456789abcdef0123456789';
+    const before = officeState(host);
+    // Cut after both old folders went aside and the attachments came in; the staged
+    // drafts since lost: the restored state is not whole, so the old one returns.
+    renameSync(host.attachments, join(host.dataFolder, `attachments.previous-${id}`));
+    mkdirSync(host.attachments);
+    writeFileSync(join(host.attachments, 'restored.pdf'), 'restored');
+    renameSync(draftsOf(host), join(host.dataFolder, `drafts.previous-${id}`));
+    writeFileSync(join(host.dataFolder, `zarto-data.json.${id}.restore`), '{"never":"placed"}');
+    writeFileSync(join(host.dataFolder, 'restore.journal'), `restore ${id}\n`);
+    await restart();
+    assert.deepEqual(officeState(host), before);
+    assert.deepEqual(leftovers(host), []);
   });
 
   test('a journal whose restored attachments are gone puts the old ones back', async () => {

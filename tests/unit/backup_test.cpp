@@ -78,8 +78,10 @@ class Office : public ::testing::Test {
     root = fs::temp_directory_path() / ("zk-backup-test-" + std::to_string(std::random_device{}()));
     data = root / "data";
     attachments = data / "attachments";
+    drafts = data / "drafts";
     backups = root / "backups";
     fs::create_directories(attachments);
+    fs::create_directories(drafts);  // as the host makes it at start
     writeFile(data / "zarto-data.json", kDocument);
   }
   void TearDown() override { fs::remove_all(root); }
@@ -108,19 +110,20 @@ class Office : public ::testing::Test {
                               const std::atomic<bool>* cancel = nullptr,
                               std::time_t moment = std::time(nullptr)) {
     const fs::path archive = folder / zk::backupArchiveName(kind, moment);
-    return zk::createBackup(archive.string(), dataFile(), attachments.string(), cancel);
+    return zk::createBackup(archive.string(), dataFile(), attachments.string(), drafts.string(),
+                            cancel);
   }
 
   zk::RestoreResult restore(const std::string& archive, const std::string& name = "b.zip") {
     const fs::path upload = data / "restore-test";
     writeFile(upload, archive);
-    zk::RestoreResult result =
-        zk::restoreBackup(data.string(), dataFile(), attachments.string(), upload.string(), name);
+    zk::RestoreResult result = zk::restoreBackup(data.string(), dataFile(), attachments.string(),
+                                                 drafts.string(), upload.string(), name);
     EXPECT_FALSE(fs::exists(upload)) << "the upload file must go on every path";
     return result;
   }
 
-  fs::path root, data, attachments, backups;
+  fs::path root, data, attachments, drafts, backups;
 };
 
 TEST_F(Office, BackupPacksTheDataFileThenAttachmentsInByteOrder) {
@@ -159,7 +162,7 @@ TEST_F(Office, BackupPacksTheDataFileThenAttachmentsInByteOrder) {
   ASSERT_EQ(restored.error, "");
   EXPECT_EQ(tree(attachments), before);
   EXPECT_EQ(readFile(data / "zarto-data.json"), kDocument);
-  EXPECT_EQ(namesIn(data), (std::vector<std::string>{"attachments", "zarto-data.json"}));
+  EXPECT_EQ(namesIn(data), (std::vector<std::string>{"attachments", "drafts", "zarto-data.json"}));
 }
 
 TEST_F(Office, BackupsOfOneSecondLeaveOneArchiveHoldingTheLater) {
@@ -244,7 +247,7 @@ TEST_F(Office, RestoreKeepsEveryEntryInsideTheAttachmentsFolder) {
   const std::map<std::string, std::string> expected = {
       {"abs.pdf", "leading slash"}, {"ok.pdf", "second wins"}, {"sub/f.pdf", "backslashes"}};
   EXPECT_EQ(tree(attachments), expected);
-  EXPECT_EQ(namesIn(data), (std::vector<std::string>{"attachments", "zarto-data.json"}));
+  EXPECT_EQ(namesIn(data), (std::vector<std::string>{"attachments", "drafts", "zarto-data.json"}));
   EXPECT_EQ(namesIn(root), std::vector<std::string>{"data"});
 
   // An archive with no attachment entries leaves an empty attachments folder.
@@ -310,8 +313,9 @@ TEST_F(Office, RestoreRollsBackWhenTheDataFileCannotBeReplaced) {
   const fs::path upload = data / "restore-test";
   const auto namesBefore = namesIn(data);
   writeFile(upload, archiveOf({{"zarto-data.json", kDocument}, {"attachments/new.pdf", "n"}}));
-  const zk::RestoreResult result = zk::restoreBackup(
-      data.string(), blocked.string(), attachments.string(), upload.string(), "b.zip");
+  const zk::RestoreResult result =
+      zk::restoreBackup(data.string(), blocked.string(), attachments.string(), drafts.string(),
+                        upload.string(), "b.zip");
   EXPECT_NE(result.error, "");
   EXPECT_TRUE(result.hostFailure);  // a rename the system refused: not the upload's fault
   EXPECT_EQ(tree(attachments), (std::map<std::string, std::string>{{"keep.pdf", "kept"}}));
