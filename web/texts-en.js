@@ -148,6 +148,7 @@ export const INTERFACE_ENGLISH = {
   'সব ডেটা JSON': 'All data as JSON',
   'ইমপোর্ট': 'Import',
   'দলিলের টেমপ্লেট': 'Deed templates',
+  'দলিল লেখকের সনদ/লাইসেন্স নং': "Deed writer's licence no.",
   'এই রিপোর্ট প্রিন্ট': 'Print this report',
   'সাম্প্রতিক অডিট লগ': 'Recent audit log',
   'অডিট লগ নেই': 'No audit entries',

@@ -112,14 +112,8 @@ function wordText(file) {
 }
 
 function draftingTests(mode) {
-  const needsStore = async (t) => {
-    if (mode !== 'desktop' || (await hostStoresDrafts())) return false;
-    t.skip('the host has no draft route yet');
-    return true;
-  };
 
   test('a kabala is drafted from the records, kept across a reload, versioned and printed', async (t) => {
-    if (await needsStore(t)) return;
     const { context, page } = await openApp(mode);
     try {
       await openDraftFromList(page);
@@ -209,7 +203,6 @@ function draftingTests(mode) {
   });
 
   test('templates: a starter copied, edited from the placeholder list, shared as a file and used', async (t) => {
-    if (await needsStore(t)) return;
     const { context, page } = await openApp(mode);
     try {
       await page.click('#nav [data-nav="settings"]');
@@ -301,7 +294,6 @@ function draftingTests(mode) {
   });
 
   test('a stored draft from elsewhere keeps its text and loses any markup that could run', async (t) => {
-    if (await needsStore(t)) return;
     const { context, page } = await openApp(mode);
     try {
       await page.evaluate(() => window.zartoAPI.saveDraft('d1', {
@@ -321,7 +313,6 @@ function draftingTests(mode) {
   });
 
   test('a template mistake names its line and leaves the draft as it was', async (t) => {
-    if (await needsStore(t)) return;
     const { context, page } = await openApp(mode);
     try {
       await page.evaluate(() => {
@@ -347,11 +338,5 @@ function draftingTests(mode) {
 }
 
 describe('browser mode (?web=1)', () => draftingTests('web'));
-
-// The host's draft store lands separately: desktop mode is tested where its route answers.
-async function hostStoresDrafts() {
-  const r = await host.api('/api/draft?deed=probe', { method: 'DELETE' });
-  return r.status === 204;
-}
 
 describe('desktop mode', () => draftingTests('desktop'));
