@@ -295,8 +295,10 @@ describe('a power cut during a writing operation', () => {
     // Names of other forms are not the host's to remove.
     writeFileSync(join(dataFolder, 'restore-notes.txt'), 'the user\'s');
 
-    await restart();
     try {
+      // Inside the try: a start that fails must not leave the planted files to the
+      // tests after this one.
+      await restart();
       assert.deepEqual(readdirSync(dataFolder).filter((n) => !dataFolderNames.has(n)), ['restore-notes.txt']);
       assert.deepEqual(officeState(host), kept);
       assert.ok(kept.files.some((f) => f.startsWith(named)));
