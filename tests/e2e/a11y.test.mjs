@@ -54,7 +54,8 @@ const SCREENS = [
     await opened('clients', '#content [data-import="clients"]', '.import-dialog')(p);
     await p.setInputFiles('.import-dialog input[type="file"]', { name: 'clients.csv', mimeType: 'text/csv',
       buffer: Buffer.from('Name,Mobile,Date of Birth\n007,01711234567,14/03/1985\n,01811000000,31/02/1990\n') });
-    await p.waitForSelector('.import-counts');
+    // The confirm button fades in once the preview is there: read its colours after that.
+    await p.waitForFunction(() => getComputedStyle(document.querySelector('.import-dialog [data-confirm]')).opacity === '1');
   }],
 ];
 
