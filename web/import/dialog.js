@@ -23,14 +23,16 @@ const MATCHES_KEY = 'zarto_kelpin_import_matches_v1';
 // A refusal of the file, its message the Bengali text of its reason.
 class Refused extends Error {}
 
-// The worker of one chosen file: call(type, args) answers in the order asked.
+// The worker of one chosen file: call(type, args, onPart) answers in the order asked, each
+// part of a long answer given to onPart as it comes.
 function startWorker() {
   const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
   const waiting = new Map();
   let next = 0;
   worker.onmessage = (e) => {
-    const { id, ok, error, known } = e.data;
-    const { resolve, reject } = waiting.get(id);
+    const { id, part, ok, error, known } = e.data;
+    const { resolve, reject, onPart } = waiting.get(id);
+    if (part !== undefined) return onPart(part);
     waiting.delete(id);
     if (error === undefined) resolve(ok);
     else reject(known ? new Refused(error) : new Error(error));
@@ -41,9 +43,9 @@ function startWorker() {
     waiting.clear();
   };
   return {
-    call: (type, args = {}) => new Promise((resolve, reject) => {
+    call: (type, args = {}, onPart = () => {}) => new Promise((resolve, reject) => {
       const id = ++next;
-      waiting.set(id, { resolve, reject });
+      waiting.set(id, { resolve, reject, onPart });
       worker.postMessage({ id, type, ...args });
     }),
     stop: () => worker.terminate(),
@@ -89,7 +91,10 @@ const messageOf = (err) => (err instanceof Refused ? t(err.message) :
 // `shown` runs once the import is stored, to show its records (the list drawn again by default).
 export function openImport(module, shown = render) {
   const def = defs[module];
-  let worker = null;
+  // Started with the dialog, so that its modules are loaded while the user picks the file;
+  // each later file gets a worker of its own.
+  let worker = startWorker();
+  let workerUsed = false;
   let working = false;
   const modal = openDialog('modal-card wide import-dialog',
     `<div class="modal-head"><h3>${esc(t('ইমপোর্ট'))} — ${esc(t(def.title[0]))}</h3>${closeButton()}</div>` +
@@ -104,7 +109,7 @@ export function openImport(module, shown = render) {
   const $in = (sel) => modal.querySelector(sel);
   const removeModal = modal.remove;
   modal.remove = () => {
-    if (worker) worker.stop();
+    worker.stop();
     removeModal();
   };
   modal.querySelectorAll('[data-close]').forEach((b) => b.addEventListener('click', () => modal.remove()));
@@ -198,21 +203,25 @@ export function openImport(module, shown = render) {
     $in('[data-confirm]').disabled = true;
     const fields = mapping.filter(Boolean);
     const existingKeys = recordsOf(def.collection).flatMap(duplicateKeys(def, fields));
-    const planned = await worker.call('plan', { module, mapping, bijoy: [...bijoy], existingKeys, listed: LISTED_PROBLEMS });
+    const rows = [];
+    const planned = await worker.call('plan', { module, mapping, bijoy: [...bijoy], existingKeys, listed: LISTED_PROBLEMS },
+      (part) => rows.push(...part));
     if (run !== planning || !modal.isConnected) return;
-    plan = planned;
+    plan = { ...planned, rows };
     drawPreview(fields);
   }
 
   async function chooseFile(file) {
     reset();
-    if (worker) worker.stop();
-    worker = null;
     $in('.import-sheet').hidden = true;
     if (!file) return;
+    if (workerUsed) {
+      worker.stop();
+      worker = startWorker();
+    }
+    workerUsed = true;
     fileName = file.name;
     showMessage(t('ফাইল পড়া হচ্ছে…'));
-    worker = startWorker();
     let names;
     try {
       names = await worker.call('read', { file });

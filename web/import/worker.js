@@ -4,7 +4,9 @@
 // knows (the user's choices, the keys of the records it holds) and draws what comes back.
 //
 // Each message is { id, type, ...arguments }; each answer { id, ok } or { id, error, known }
-// (known: a file refused with its reason, the reason's Bengali text).
+// (known: a file refused with its reason, the reason's Bengali text), after any number of
+// { id, part }: a long answer comes in parts, each taken in by the page in a short task of
+// its own.
 import { bijoyToUnicode, columnLooksBijoy } from '../lib/bijoy.js';
 import { duplicateKeys, planRows } from '../lib/import-plan.js';
 import { matchHeaders } from '../lib/import-values.js';
@@ -13,6 +15,8 @@ import { ImportError, readFile, tableOf } from './read.js';
 
 // How many texts of a column tell whether it is Bijoy.
 const BIJOY_SAMPLE = 200;
+// Rows per part of the preview's answer.
+const PART_ROWS = 1000;
 
 let sheets = [];
 let table = null;
@@ -44,23 +48,25 @@ const handlers = {
     };
   },
 
-  // The preview: the rows to store, the first `listed` problem rows and how many there are,
-  // and how many rows repeat a record by `existingKeys` (see duplicateKeys).
-  plan({ module, mapping, bijoy, existingKeys, listed }) {
+  // The preview: the rows to store (sent in parts), the first `listed` problem rows and how
+  // many there are, and how many rows repeat a record by `existingKeys` (see duplicateKeys).
+  plan({ module, mapping, bijoy, existingKeys, listed }, send) {
     const kind = defs[module];
     const { rows, problems } = planRows(kind, table, mapping, new Set(bijoy));
     const keysOf = duplicateKeys(kind, mapping.filter(Boolean));
     const existing = new Set(existingKeys);
     let repeats = 0;
     for (const row of rows) if (keysOf(row.values).some((k) => existing.has(k))) repeats++;
-    return { rows, problems: problems.slice(0, listed), problemCount: problems.length, repeats };
+    for (let i = 0; i < rows.length; i += PART_ROWS) send(rows.slice(i, i + PART_ROWS));
+    return { problems: problems.slice(0, listed), problemCount: problems.length, repeats };
   },
 };
 
 self.onmessage = async (e) => {
   const { id, type } = e.data;
   try {
-    self.postMessage({ id, ok: await handlers[type](e.data) });
+    const send = (part) => self.postMessage({ id, part });
+    self.postMessage({ id, ok: await handlers[type](e.data, send) });
   } catch (err) {
     self.postMessage({ id, error: err && err.message ? err.message : String(err), known: err instanceof ImportError });
   }
