@@ -34,17 +34,25 @@ const handlers = {
   sheet({ index, module, remembered }) {
     table = null;
     const picked = tableOf(sheets[index].rows);
-    const texts = (c) => picked.rows.map((r) => r[c]).filter((v) => typeof v === 'string' && v.trim() !== '');
-    const columns = picked.header.map((_, c) => texts(c));
+    // Each column's first texts, as many as tell Bijoy, and its first text with a letter.
+    const columns = picked.header.map((_, c) => {
+      const texts = [];
+      let sample = '';
+      for (const r of picked.rows) {
+        const v = r[c];
+        if (typeof v !== 'string' || v.trim() === '') continue;
+        if (texts.length < BIJOY_SAMPLE) texts.push(v);
+        if (!sample && /[A-Za-z]/.test(v)) sample = v;
+        if (sample && texts.length >= BIJOY_SAMPLE) break;
+      }
+      return { texts, sample };
+    });
     table = picked;
     return {
       header: picked.header,
       mapping: matchHeaders(defs[module], picked.header, remembered),
-      bijoy: picked.header.map((_, c) => c).filter((c) => columnLooksBijoy(columns[c].slice(0, BIJOY_SAMPLE))),
-      samples: columns.map((list) => {
-        const sample = list.find((v) => /[A-Za-z]/.test(v)) || '';
-        return sample ? [sample, bijoyToUnicode(sample)] : null;
-      }),
+      bijoy: columns.map((_, c) => c).filter((c) => columnLooksBijoy(columns[c].texts)),
+      samples: columns.map(({ sample }) => (sample ? [sample, bijoyToUnicode(sample)] : null)),
     };
   },
 
