@@ -58,8 +58,15 @@ async function importOnce(browser, host, file) {
 }
 
 function print(what, ms, target) {
-  console.log(`   ${what.padEnd(48)} ${ms.toFixed(0).padStart(7)} ms  (target <= ${target} ms) ${ms <= target ? 'ok' : 'MISSED'}`);
+  console.log(`   ${what.padEnd(56)} ${ms.toFixed(0).padStart(7)} ms  (target <= ${target} ms) ${ms <= target ? 'ok' : 'MISSED'}`);
 }
+
+// ZK_BENCH_IMPORT_BASELINE names another build of the program (say, of the main branch): each
+// file is then imported by it and by this build in turn, in the same run, so that a change is
+// compared on the same machine under the same load.
+const PROGRAMS = [['', undefined]];
+if (process.env.ZK_BENCH_IMPORT_BASELINE) PROGRAMS.unshift(['baseline ', process.env.ZK_BENCH_IMPORT_BASELINE]);
+const ROUNDS = Number(process.env.ZK_BENCH_IMPORT_ROUNDS ?? 1);
 
 export default async function bench() {
   const dir = await mkdtemp(join(tmpdir(), 'zk-import-bench-'));
@@ -68,16 +75,21 @@ export default async function bench() {
   if (made.status !== 0) throw new Error(made.stderr);
   const browser = await launchBrowser();
   try {
-    for (const [name, previewTarget] of [['clients.xlsx', 3000], ['clients.csv', 1000]]) {
-      const host = await startHost();
-      try {
-        const r = await importOnce(browser, host, join(dir, name));
-        print(`${ROWS} rows × 15 columns, ${name}: to the preview`, r.preview, previewTarget);
-        print(`${ROWS} rows × 15 columns, ${name}: stored`, r.store, 2000);
-        print(`${ROWS} rows × 15 columns, ${name}: longest task`, r.longest, 100);
-      } finally {
-        await host.stop().catch(() => host.kill());
-        await removeHome(host.home);
+    for (let round = 0; round < ROUNDS; round++) {
+      for (const [name, previewTarget] of [['clients.xlsx', 3000], ['clients.csv', 1000]]) {
+        for (const [label, program] of PROGRAMS) {
+          const host = await startHost({ program });
+          try {
+            const r = await importOnce(browser, host, join(dir, name));
+            const what = `${label}${ROWS} rows × 15 columns, ${name}`;
+            print(`${what}: to the preview`, r.preview, previewTarget);
+            print(`${what}: stored`, r.store, 2000);
+            print(`${what}: longest task`, r.longest, 100);
+          } finally {
+            await host.stop().catch(() => host.kill());
+            await removeHome(host.home);
+          }
+        }
       }
     }
   } finally {

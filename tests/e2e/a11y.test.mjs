@@ -48,6 +48,15 @@ const SCREENS = [
   ['settings', (p) => nav(p, 'settings')],
   ['ledger', opened('clients', '#content [data-ledger]', '.ledger')],
   ['receipt', opened('accounts', '#content [data-receipt]', '[role="dialog"] .receipt')],
+  // The import dialog with a preview: a row with problems and one repeating a client. The
+  // file holds no letters, which would show as their Bijoy conversion in Bengali.
+  ['import dialog', async (p) => {
+    await opened('clients', '#content [data-import="clients"]', '.import-dialog')(p);
+    await p.setInputFiles('.import-dialog input[type="file"]', { name: 'clients.csv', mimeType: 'text/csv',
+      buffer: Buffer.from('Name,Mobile,Date of Birth\n007,01711234567,14/03/1985\n,01811000000,31/02/1990\n') });
+    // The confirm button fades in once the preview is there: read its colours after that.
+    await p.waitForFunction(() => getComputedStyle(document.querySelector('.import-dialog [data-confirm]')).opacity === '1');
+  }],
 ];
 
 // The serious and critical findings of axe on the page as it stands.

@@ -9,7 +9,7 @@ import { readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { folders, removeHome, repoRoot, startHost, waitFor } from '../http/harness.mjs';
-import { defs } from '../../web/schema.js';
+import { defs, INCOME } from '../../web/schema.js';
 import { BROWSER_STATE_KEY, launchBrowser, openSignedInAs, readDataFile, storeDocument } from './helpers.mjs';
 
 // Debian's python3 has openpyxl; a python of the user's own earlier on PATH may not.
@@ -227,18 +227,26 @@ describe('import into the record lists', () => {
   });
 });
 
-// What openpyxl reads in each exported workbook: the frozen cell, the header, and each
-// cell of the first rows as [type, value].
+// What openpyxl reads in each exported workbook: for each sheet its name, its frozen cell,
+// and each cell as [type, value].
 const READ_EXPORT = String.raw`
 import sys, json, openpyxl
 out = {}
 for path in sys.argv[1:]:
-    ws = openpyxl.load_workbook(path).active
-    rows = [[[type(c.value).__name__, c.value if not hasattr(c.value, 'isoformat') else c.value.isoformat()] for c in r]
-            for r in ws.iter_rows()]
-    out[path] = {'freeze': ws.freeze_panes, 'rows': rows}
+    def cells(ws):
+        return [[[type(c.value).__name__, c.value if not hasattr(c.value, 'isoformat') else c.value.isoformat()] for c in r]
+                for r in ws.iter_rows()]
+    out[path] = [{'name': ws.title, 'freeze': ws.freeze_panes, 'rows': cells(ws)} for ws in openpyxl.load_workbook(path)]
 print(json.dumps(out, ensure_ascii=False))
 `;
+
+// Saves the download the click on `button` starts as `name` in the test's folder.
+async function downloadAs(page, button, name) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+  const path = join(files, name);
+  await download.saveAs(path);
+  return path;
+}
 
 describe('Excel export', () => {
   test('typed cells that openpyxl and LibreOffice read, and that import back to the same records', async () => {
@@ -247,17 +255,14 @@ describe('Excel export', () => {
     try {
       for (const module of ['clients', 'deeds']) {
         await page.click(`#nav [data-nav="${module}"]`);
-        const [download] = await Promise.all([page.waitForEvent('download'),
-          page.click('#content button:text-is("Excel এক্সপোর্ট")')]);
-        saved[module] = join(files, `export-${module}.xlsx`);
-        await download.saveAs(saved[module]);
+        saved[module] = await downloadAs(page, '#content button:text-is("Excel এক্সপোর্ট")', `export-${module}.xlsx`);
       }
     } finally {
       await context.close();
     }
     const read = JSON.parse(tool('python3', ['-c', READ_EXPORT, saved.clients, saved.deeds]));
-    const clients = read[saved.clients];
-    const deeds = read[saved.deeds];
+    const [clients] = read[saved.clients];
+    const [deeds] = read[saved.deeds];
     assert.equal(clients.freeze, 'A2');
     const column = (sheet, key, module) => sheet.rows.map((r) => r[defs[module].fields.findIndex((f) => f.name === key)]);
     assert.deepEqual(column(clients, 'mobile', 'clients'),
@@ -285,15 +290,96 @@ describe('Excel export', () => {
       await opened.context.close();
     }
   });
+  test('the ledger and the reports as workbooks, in English', async () => {
+    const doc = structuredClone(seed);
+    doc.settings.language = 'en';
+    const { context, page } = await openList('clients', 'desktop', doc);
+    let ledger;
+    let report;
+    try {
+      await page.click('#content [data-ledger="demo-client-1"]');
+      await page.waitForSelector('.ledger');
+      ledger = await downloadAs(page, '#content button:text-is("Excel export")', 'ledger.xlsx');
+      await page.click('#nav [data-nav="reports"]');
+      report = await downloadAs(page, '#content button:text-is("Excel export")', 'report.xlsx');
+    } finally {
+      await context.close();
+    }
+    const read = JSON.parse(tool('python3', ['-c', READ_EXPORT, ledger, report]));
+
+    const [sheet] = read[ledger];
+    assert.equal(sheet.freeze, 'A2');
+    assert.deepEqual(sheet.rows[0].map(([, v]) => v), ['Group', 'Reference', 'Date', 'Details', 'Amount', 'Status']);
+    const deed = sheet.rows.find((r) => r[1][1] === 'D-4821/2026');
+    assert.deepEqual(deed.filter((_, i) => i !== 3),
+      [['str', 'Deeds'], ['str', 'D-4821/2026'], ['datetime', '2026-09-14T00:00:00'], ['int', 59000], ['str', 'প্রস্তুত']]);
+    // A case number stays text, whatever digits it holds.
+    const client = seed.clients.find((c) => c.id === 'demo-client-1');
+    const { caseNo } = seed.mutations.find((m) => nfc(m.applicant) === nfc(client.name));
+    assert.deepEqual(sheet.rows.find((r) => r[0][1] === 'Mutation')[1], ['str', caseNo]);
+    assert.deepEqual(sheet.rows.find((r) => r[1][1] === 'Total cost of deeds'),
+      [['str', 'Total'], ['str', 'Total cost of deeds'], ['NoneType', null], ['NoneType', null], ['int', 59000],
+        ['NoneType', null]]);
+
+    const [figures, ...lists] = read[report];
+    assert.deepEqual([figures.name, ...lists.map((l) => l.name)], ['Report', 'Clients', 'Land', 'Deeds', 'Accounts']);
+    assert.ok([figures, ...lists].every((l) => l.freeze === 'A2'));
+    assert.deepEqual(figures.rows[1], [['str', 'Clients'], ['int', seed.clients.length]]);
+    const income = seed.incomeExpense.filter((e) => nfc(e.type) === nfc(INCOME)).reduce((sum, e) => sum + Number(e.amount), 0);
+    assert.deepEqual(figures.rows.find((r) => r[0][1] === 'Total income'), [['str', 'Total income'], ['int', income]]);
+    const column = (sheet, key, module) => sheet.rows.map((r) => r[defs[module].fields.findIndex((f) => f.name === key)]);
+    assert.deepEqual(column(lists[0], 'mobile', 'clients'), [['str', 'mobile'], ...seed.clients.map((c) => ['str', c.mobile])]);
+    assert.deepEqual(column(lists[2], 'deedValue', 'deeds')[1], ['int', 1200000]);
+  });
 });
+
+// LibreOffice saves a workbook with a password as Excel does: the package encrypted inside
+// a compound file. Driven over its UNO bridge, as its command line takes no password.
+const ENCRYPT = String.raw`
+import sys, os, subprocess, time, uno
+from com.sun.star.beans import PropertyValue, NamedValue
+from com.sun.star.connection import NoConnectException
+src, dst, password = sys.argv[1:4]
+pipe = 'zk-encrypt-%d' % os.getpid()
+office = subprocess.Popen(['soffice', '--headless', '--invisible', '--norestore', '--accept=pipe,name=%s;urp;' % pipe])
+def prop(name, value):
+    p = PropertyValue()
+    p.Name, p.Value = name, value
+    return p
+try:
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
+    deadline = time.monotonic() + 120
+    while True:
+        try:
+            ctx = resolver.resolve('uno:pipe,name=%s;urp;StarOffice.ComponentContext' % pipe)
+            break
+        except NoConnectException:
+            if office.poll() is not None or time.monotonic() > deadline:
+                raise
+            time.sleep(0.2)
+    desktop = ctx.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', ctx)
+    doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(os.path.abspath(src)), '_blank', 0, (prop('Hidden', True),))
+    key = uno.Any('[]com.sun.star.beans.NamedValue', (NamedValue('OOXPassword', password), NamedValue('CryptoType', 'Standard')))
+    args = uno.Any('[]com.sun.star.beans.PropertyValue', (prop('FilterName', 'Calc MS Excel 2007 XML'), prop('EncryptionData', key)))
+    uno.invoke(doc, 'storeToURL', (uno.systemPathToFileUrl(os.path.abspath(dst)), args))
+    doc.close(True)
+    try:
+        desktop.terminate()
+    except Exception:
+        pass  # the bridge closes as the office quits
+except BaseException:
+    office.kill()
+    raise
+office.wait()
+`;
 
 describe('files that cannot be imported change nothing', () => {
   test('each is refused with the reason', async () => {
     await writeFile(join(files, 'empty.csv'), '');
     await writeFile(join(files, 'damaged.xlsx'), Buffer.concat([Buffer.from('PK\x03\x04'), Buffer.alloc(300, 7)]));
-    // What Excel writes for a workbook with a password: an encrypted OLE compound file.
-    await writeFile(join(files, 'locked.xlsx'),
-      Buffer.concat([Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]), Buffer.alloc(4096)]));
+    tool('python3', ['-c', ENCRYPT, join(files, 'clients-in.xlsx'), join(files, 'locked.xlsx'), 'secret'],
+      { env: { ...toolEnv, HOME: files } });
     await writeFile(join(files, 'huge.csv'), 'নাম,মোবাইল\n');
     await truncate(join(files, 'huge.csv'), 50 * 1024 * 1024 + 1);
     const cases = [

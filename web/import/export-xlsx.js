@@ -1,54 +1,77 @@
-// A record list as an Excel workbook: every field a column, with the cells typed as the
-// office means them. Mobile numbers, NIDs and deed or case numbers stay text (a CSV opened
-// in Excel loses their leading zero and rounds a 17-digit NID), amounts are numbers, dates
-// are dates; the header row is frozen and the columns are as wide as what they hold.
+// Tables as Excel workbooks, with the cells typed as the office means them. Mobile numbers,
+// NIDs and deed or case numbers stay text (a CSV opened in Excel loses their leading zero
+// and rounds a 17-digit NID), amounts are numbers, dates are dates; each sheet's header
+// row is frozen and its columns are as wide as what they hold. A record list is written
+// with every field; the ledger and the reports hand their own columns.
 import { download } from '../bridge.js';
 import { toast } from '../feedback.js';
-import { tr } from '../i18n.js';
+import { t } from '../i18n.js';
 import { defs, MONEY_FIELDS } from '../schema.js';
-import { recordsOf } from '../state.js';
+import { recordsOf, state } from '../state.js';
 
 const AMOUNT = /^-?(\d+(\.\d*)?|\.\d+)$/;
 const ISO_DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
 
-function typedCell(field, value) {
+// A cell of a column of `type` ('number', 'date' or 'text'): a value that does not read as
+// the column's type is kept as text rather than lost.
+function typedCell(type, value) {
   const text = value === undefined || value === null ? '' : value;
   if (typeof text !== 'string' && typeof text !== 'number') return JSON.stringify(text);
   const s = String(text).trim();
-  if ((field.type === 'number' || MONEY_FIELDS.includes(field.name)) && AMOUNT.test(s)) return Number(s);
-  const day = field.type === 'date' ? ISO_DAY.exec(s) : null;
+  if (s === '') return null; // an empty cell, not an empty text
+  if (type === 'number' && AMOUNT.test(s)) return Number(s);
+  const day = type === 'date' ? ISO_DAY.exec(s) : null;
   if (day) return new Date(Date.UTC(+day[1], +day[2] - 1, +day[3]));
   // Everything else is text, whatever digits it holds.
   return String(text);
 }
 
-const widthOf = (v) => (v instanceof Date ? 10 : String(v).length);
+const widthOf = (v) => (v instanceof Date ? 10 : v === null ? 0 : String(v).length);
 
-export async function exportExcel(name) {
-  const def = defs[name];
-  const { default: ExcelJS } = await import('../vendor/exceljs.js');
-  const book = new ExcelJS.Workbook();
-  const sheet = book.addWorksheet(tr(def.title[0], def.title[1]).replace(/[\\/?*[\]:]/g, '-').slice(0, 31), {
-    views: [{ state: 'frozen', ySplit: 1 }],
-  });
-  const fields = def.fields;
-  sheet.addRow(fields.map((f) => tr(f.label, f.labelEn || f.name)));
+// Sheet names may not hold \ / ? * [ ] : and are at most 31 characters long.
+const sheetName = (name) => String(name).replace(/[\\/?*[\]:]/g, '-').slice(0, 31);
+
+// One sheet: `columns` are { label, type }, `rows` arrays of values in the columns' order.
+export function addSheet(book, name, columns, rows) {
+  const sheet = book.addWorksheet(sheetName(name), { views: [{ state: 'frozen', ySplit: 1 }] });
+  sheet.addRow(columns.map((c) => c.label));
   sheet.getRow(1).font = { bold: true };
-  const widths = fields.map((f) => widthOf(tr(f.label, f.labelEn || f.name)));
-  for (const r of recordsOf(def.collection)) {
-    const cells = fields.map((f) => typedCell(f, r[f.name]));
+  const widths = columns.map((c) => widthOf(c.label));
+  for (const values of rows) {
+    const cells = columns.map((c, i) => typedCell(c.type, values[i]));
     cells.forEach((v, i) => {
       widths[i] = Math.max(widths[i], widthOf(v));
     });
     sheet.addRow(cells);
   }
-  fields.forEach((f, i) => {
+  columns.forEach((c, i) => {
     const column = sheet.getColumn(i + 1);
     column.width = Math.min(60, Math.max(8, widths[i] + 2));
-    if (f.type === 'date') column.numFmt = 'yyyy-mm-dd';
-    else if (f.type !== 'number' && !MONEY_FIELDS.includes(f.name)) column.numFmt = '@';
+    if (c.type === 'date') column.numFmt = 'yyyy-mm-dd';
+    else if (c.type !== 'number') column.numFmt = '@';
   });
-  download(await book.xlsx.writeBuffer(), `Zarto-${name}-${new Date().toISOString().slice(0, 10)}.xlsx`,
-    'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet');
-  toast(tr('Excel ফাইল সংরক্ষণ হয়েছে', 'The Excel file has been saved'));
+  return sheet;
 }
+
+const fieldType = (f) => (f.type === 'number' || MONEY_FIELDS.includes(f.name) ? 'number' : f.type === 'date' ? 'date' : 'text');
+
+// A record list's sheet, every field a column.
+export function addListSheet(book, module) {
+  const def = defs[module];
+  // English mode heads the columns with the field keys, which the import matches back.
+  const columns = def.fields.map((f) => ({ label: state.lang === 'en' ? f.name : f.label, type: fieldType(f) }));
+  const rows = recordsOf(def.collection).map((r) => def.fields.map((f) => r[f.name]));
+  return addSheet(book, t(def.title[0]), columns, rows);
+}
+
+// Builds a workbook with `fill(book)` and hands it over as `fileName`-date.xlsx.
+export async function downloadWorkbook(fileName, fill) {
+  const { default: ExcelJS } = await import('../vendor/exceljs.js');
+  const book = new ExcelJS.Workbook();
+  fill(book);
+  download(await book.xlsx.writeBuffer(), `${fileName}-${new Date().toISOString().slice(0, 10)}.xlsx`,
+    'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet');
+  toast(t('Excel ফাইল সংরক্ষণ হয়েছে'));
+}
+
+export const exportExcel = (module) => downloadWorkbook(`Zarto-${module}`, (book) => addListSheet(book, module));

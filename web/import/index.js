@@ -2,8 +2,9 @@
 // an import, the button that takes it back; and the settings page's import, which asks
 // for the list first and then shows it.
 import { toast } from '../feedback.js';
-import { tr } from '../i18n.js';
+import { t } from '../i18n.js';
 import { esc } from '../lib/text.js';
+import { closeButton, openDialog } from '../modal.js';
 import { goTo, render } from '../navigation.js';
 import { defs } from '../schema.js';
 import { openImport } from './dialog.js';
@@ -12,30 +13,26 @@ import { canUndo, undoImport } from './undo.js';
 
 function listActions(name) {
   const undo = canUndo(name) ?
-    `<button class="ghost" data-import-undo="${esc(name)}">${esc(tr('ফিরিয়ে নিন', 'Undo import'))}</button>` : '';
-  return `<button class="ghost" data-export-xlsx="${esc(name)}">${esc(tr('Excel এক্সপোর্ট', 'Excel export'))}</button>` +
-    `<button class="ghost" data-import="${esc(name)}">${esc(tr('ইমপোর্ট', 'Import'))}</button>${undo}`;
+    `<button class="ghost" data-import-undo="${esc(name)}">${esc(t('ফিরিয়ে নিন'))}</button>` : '';
+  return `<button class="ghost" data-export-xlsx="${esc(name)}">${esc(t('Excel এক্সপোর্ট'))}</button>` +
+    `<button class="ghost" data-import="${esc(name)}">${esc(t('ইমপোর্ট'))}</button>${undo}`;
 }
 
 async function undo(name) {
   try {
-    if (await undoImport(name)) toast(tr('ইমপোর্ট ফিরিয়ে নেওয়া হয়েছে', 'The import has been undone'));
+    if (await undoImport(name)) toast(t('ইমপোর্ট ফিরিয়ে নেওয়া হয়েছে'));
   } finally {
     render();
   }
 }
 
 function chooseList() {
-  const modal = document.createElement('div');
-  modal.className = 'modal';
-  modal.innerHTML = '<div class="modal-card import-dialog" role="dialog" aria-modal="true">' +
-    `<div class="modal-head"><h3>${esc(tr('ইমপোর্ট', 'Import'))}</h3>` +
-    `<button data-close aria-label="${esc(tr('বন্ধ করুন', 'Close'))}">✕</button></div>` +
-    `<label class="import-file"><span>${esc(tr('কোন তালিকায়?', 'Into which list?'))}</span><select>` +
-    Object.values(defs).map((d) => `<option value="${esc(d.module)}">${esc(tr(d.title[0], d.title[1]))}</option>`).join('') +
-    `</select></label><div class="modal-actions"><button class="ghost" data-close>${esc(tr('বাতিল', 'Cancel'))}</button>` +
-    `<button data-next>${esc(tr('পরবর্তী', 'Next'))}</button></div></div>`;
-  document.body.appendChild(modal);
+  const modal = openDialog('modal-card import-dialog',
+    `<div class="modal-head"><h3>${esc(t('ইমপোর্ট'))}</h3>${closeButton()}</div>` +
+    `<label class="import-file"><span>${esc(t('কোন তালিকায়?'))}</span><select>` +
+    Object.values(defs).map((d) => `<option value="${esc(d.module)}">${esc(t(d.title[0]))}</option>`).join('') +
+    `</select></label><div class="modal-actions"><button class="ghost" data-close>${esc(t('বাতিল'))}</button>` +
+    `<button data-next>${esc(t('পরবর্তী'))}</button></div>`);
   modal.querySelectorAll('[data-close]').forEach((b) => b.addEventListener('click', () => modal.remove()));
   modal.querySelector('[data-next]').addEventListener('click', () => {
     const module = modal.querySelector('select').value;

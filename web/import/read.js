@@ -1,15 +1,15 @@
 // Reading an office's spreadsheet: an Excel workbook (2007 and later) through exceljs, or a
 // CSV or tab-separated text in whichever encoding Excel and offices write, through
 // papaparse. Every file that cannot be read is refused with the reason, before anything
-// else happens.
-import { tr } from '../i18n.js';
+// else happens. A refusal's message is its Bengali text, which the page puts in its
+// language (this runs in a worker, which shows nothing).
 
 export const MAX_BYTES = 50 * 1024 * 1024;
 
 export class ImportError extends Error {}
 
-const fail = (bn, en) => {
-  throw new ImportError(tr(bn, en));
+const fail = (bn) => {
+  throw new ImportError(bn);
 };
 
 const startsWith = (bytes, sig) => sig.every((b, i) => bytes[i] === b);
@@ -17,35 +17,17 @@ const ZIP = [0x50, 0x4b, 0x03, 0x04];
 // A password-protected workbook (and an old .xls) is an OLE compound file.
 const OLE = [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1];
 
-// The sheets of `file` read in a worker (see worker.js), as readFile gives them.
-export function readInWorker(file, lang) {
-  return new Promise((resolve, reject) => {
-    const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
-    worker.onmessage = (e) => {
-      worker.terminate();
-      if (e.data.sheets) resolve(e.data.sheets);
-      else reject(e.data.known ? new ImportError(e.data.error) : new Error(e.data.error));
-    };
-    worker.onerror = (e) => {
-      worker.terminate();
-      reject(new Error(e.message || 'worker failed'));
-    };
-    worker.postMessage({ file, lang });
-  });
-}
-
 // The sheets of `file`, each { name, rows: [[cell, ...], ...] } with cells as numbers,
 // Dates or texts.
 export async function readFile(file) {
-  if (file.size === 0) fail('ফাইলটি খালি', 'The file is empty');
-  if (file.size > MAX_BYTES) fail('ফাইলটি ৫০ MB-এর বেশি বড়', 'The file is larger than 50 MB');
+  if (file.size === 0) fail('ফাইলটি খালি');
+  if (file.size > MAX_BYTES) fail('ফাইলটি ৫০ MB-এর বেশি বড়');
   const bytes = new Uint8Array(await file.arrayBuffer());
   if (startsWith(bytes, OLE)) {
-    fail('ফাইলটি পাসওয়ার্ড দিয়ে সুরক্ষিত বা পুরোনো .xls ধরনের; Excel-এ খুলে পাসওয়ার্ড ছাড়া .xlsx হিসেবে সংরক্ষণ করুন',
-      'The file is password-protected or an old .xls; open it in Excel and save it as .xlsx without a password');
+    fail('ফাইলটি পাসওয়ার্ড দিয়ে সুরক্ষিত বা পুরোনো .xls ধরনের; Excel-এ খুলে পাসওয়ার্ড ছাড়া .xlsx হিসেবে সংরক্ষণ করুন');
   }
   if (startsWith(bytes, ZIP)) return readWorkbook(bytes);
-  if (/\.xlsx$/i.test(file.name)) fail('.xlsx ফাইলটি নষ্ট; খোলা যায়নি', 'The .xlsx file is damaged and cannot be opened');
+  if (/\.xlsx$/i.test(file.name)) fail('.xlsx ফাইলটি নষ্ট; খোলা যায়নি');
   return [{ name: file.name, rows: await readDelimited(decodeText(bytes)) }];
 }
 
@@ -73,7 +55,7 @@ async function readWorkbook(bytes) {
   try {
     await book.xlsx.load(bytes.buffer);
   } catch (_) {
-    fail('Excel ফাইলটি নষ্ট বা স্প্রেডশিট নয়; খোলা যায়নি', 'The Excel file is damaged or no spreadsheet and cannot be opened');
+    fail('Excel ফাইলটি নষ্ট বা স্প্রেডশিট নয়; খোলা যায়নি');
   }
   const sheets = [];
   book.eachSheet((sheet) => {
@@ -89,7 +71,7 @@ async function readWorkbook(bytes) {
     }
     sheets.push({ name: sheet.name, rows });
   });
-  if (!sheets.length) fail('ফাইলটিতে কোনো শিট নেই', 'The workbook has no sheet');
+  if (!sheets.length) fail('ফাইলটিতে কোনো শিট নেই');
   return sheets;
 }
 
@@ -111,7 +93,7 @@ export function decodeText(bytes) {
   }
   // Text files hold no NULs or other control characters beyond tabs and line ends.
   const controls = (text.match(/[\u0000-\u0008\u000E-\u001F\uFFFD]/g) || []).length;
-  if (controls > 0 && controls * 100 > text.length) fail('ফাইলটি স্প্রেডশিট বা CSV নয়', 'The file is not a spreadsheet or CSV');
+  if (controls > 0 && controls * 100 > text.length) fail('ফাইলটি স্প্রেডশিট বা CSV নয়');
   return text;
 }
 
@@ -124,12 +106,11 @@ async function readDelimited(text) {
 // The header row: the first row with a value. Its line number counts from 1.
 export function tableOf(rows) {
   const at = rows.findIndex((r) => r.some((c) => String(c ?? '').trim() !== ''));
-  if (at < 0) fail('শিটটিতে কোনো তথ্য নেই', 'The sheet holds nothing');
+  if (at < 0) fail('শিটটিতে কোনো তথ্য নেই');
   const header = rows[at].map((c) => String(c ?? '').trim());
   // A header row names its columns: a first row of figures and dates is data without one.
   if (!header.some((h) => h !== '' && !/^[\d\s.,/:\-৳০-৯]+$/.test(h)) || rows[at].some((c) => c instanceof Date)) {
-    fail('শিটটিতে শিরোনাম সারি নেই: প্রথম সারিতে কলামের নাম থাকতে হবে',
-      'The sheet has no header row: the first row must name the columns');
+    fail('শিটটিতে শিরোনাম সারি নেই: প্রথম সারিতে কলামের নাম থাকতে হবে');
   }
   const width = Math.max(...rows.slice(at).map((r) => r.length));
   while (header.length < width) header.push('');

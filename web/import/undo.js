@@ -3,7 +3,7 @@
 // and right after it the document can be put back exactly as it was, as long as nothing
 // else has changed it since.
 import { documentBlob } from '../docjson.js';
-import { tr } from '../i18n.js';
+import { t } from '../i18n.js';
 import { persist, savesSettled } from '../saving.js';
 import { api, state } from '../state.js';
 
@@ -60,8 +60,7 @@ export async function undoImport(module) {
   const { before, after } = last;
   if ((await (await snapshot()).text()) !== (await after.text())) {
     last = null;
-    throw new Error(tr('ইমপোর্টের পরে তথ্য বদলানো হয়েছে; ইমপোর্ট আর ফিরিয়ে নেওয়া যাবে না',
-      'The records have changed since the import; it can no longer be undone'));
+    throw new Error(t('ইমপোর্টের পরে তথ্য বদলানো হয়েছে; ইমপোর্ট আর ফিরিয়ে নেওয়া যাবে না'));
   }
   state.db = JSON.parse(await before.text());
   try {

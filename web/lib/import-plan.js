@@ -6,7 +6,9 @@ import { bijoyToUnicode } from './bijoy.js';
 import { cellText, latinDigits, readValue } from './import-values.js';
 import { searchKey } from './text.js';
 
-const isBlank = (v) => cellText(v) === '';
+// A text is blank when only blanks are in it (the common case, tested without making the
+// cell's text); other cells when they show nothing.
+const isBlank = (v) => (typeof v === 'string' ? v.trim() === '' : cellText(v) === '');
 
 // `table`: { header: [...], rows: [[...]], headerLine } with the header's spreadsheet row
 // number; `mapping`: the field of each column ('' left out); `bijoy`: the columns whose
@@ -22,10 +24,14 @@ export function planRows(kind, table, mapping, bijoy = new Set()) {
     if (unicode === undefined) converted.set(text, (unicode = bijoyToUnicode(text)));
     return unicode;
   };
+  // Every record starts from one blank: copies of it share their shape, which keeps ten
+  // thousand of them quick to fill and to read.
+  const blank = {};
+  for (const f of kind.fields) blank[f.name] = '';
   table.rows.forEach((cells, i) => {
     const line = table.headerLine + 1 + i;
     if (mapping.every((field, c) => !field || isBlank(cells[c]))) return;
-    const values = Object.fromEntries(kind.fields.map((f) => [f.name, '']));
+    const values = { ...blank };
     const reasons = [];
     mapping.forEach((name, c) => {
       if (!name) return;

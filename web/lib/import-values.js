@@ -91,16 +91,18 @@ export function matchHeaders(kind, headers, remembered = {}) {
 // A cell as the text it shows. Numbers are written without exponent or grouping; a date
 // cell (read as a Date at UTC midnight) as its day.
 export function cellText(v) {
+  if (typeof v === 'string') return unguarded(v.trim());
   if (v === undefined || v === null) return '';
   if (v instanceof Date) return Number.isNaN(v.getTime()) ? '' : v.toISOString().slice(0, 10);
   if (typeof v === 'number') {
     if (!Number.isFinite(v)) return '';
     return Number.isInteger(v) ? BigInt(v).toString() : String(v);
   }
-  const text = String(v).trim();
-  // Our own CSV export guards a text a spreadsheet would run as a formula with "'".
-  return /^'[=+\-@]/.test(text) ? text.slice(1) : text;
+  return unguarded(String(v).trim());
 }
+
+// Our own CSV export guards a text a spreadsheet would run as a formula with "'".
+const unguarded = (text) => (text.charCodeAt(0) === 0x27 && /^'[=+\-@]/.test(text) ? text.slice(1) : text);
 
 // An amount: Bengali or Latin digits, Bangladeshi ("৫,২৫,০০০") or Western ("525,000.50")
 // grouping, a currency sign or word around it. The program's number text, or null.

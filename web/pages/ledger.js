@@ -1,10 +1,12 @@
 // A client's ledger: every record linked to one client on one page, group by group, with
-// the totals an office is asked for at the counter. Printable, and exported whole as CSV.
+// the totals an office is asked for at the counter. Printable, and exported whole as CSV
+// or as an Excel workbook.
 import { $ } from '../dom.js';
 import { toast } from '../feedback.js';
 import { money } from '../format.js';
 import { shown, tr, trPair } from '../i18n.js';
 import { esc, num, sameId, sameText } from '../lib/text.js';
+import { addSheet, downloadWorkbook } from '../import/export-xlsx.js';
 import { goTo } from '../navigation.js';
 import { deedTotal, LEDGER_KINDS, ledgerTotals, linkedRecords } from '../office/client-links.js';
 import { dateHtml } from '../office/dates-words.js';
@@ -158,6 +160,7 @@ function ledger() {
     `<button class="ghost" data-ledger-back>← ${esc(tr('গ্রাহক তালিকা', 'Client list'))}</button>` +
     '<div class="grow"></div>' +
     `<button class="ghost" data-ledger-csv>${esc(tr('CSV এক্সপোর্ট', 'Export CSV'))}</button>` +
+    `<button class="ghost" data-ledger-xlsx>${esc(tr('Excel এক্সপোর্ট', 'Excel export'))}</button>` +
     `<button data-ledger-print>${esc(tr('প্রিন্ট', 'Print'))}</button></div>` +
     '<div class="ledger">' +
     '<div class="panel ledger-head">' +
@@ -172,10 +175,9 @@ function exportName(client) {
   return 'Zarto-ledger' + (tag ? '-' + tag : '');
 }
 
-// The whole ledger as one table: a row per record, then the totals.
-async function exportLedger() {
-  const client = clientOf(state.ledgerClient);
-  if (!client) return;
+// The whole ledger as one table: a row per record, then the totals. The columns carry the
+// type an Excel cell takes: references (deed and case numbers) stay text.
+function ledgerTable(client) {
   const { links, totals } = ledgerOf(client);
   const rows = [];
   for (const g of GROUPS) {
@@ -188,11 +190,26 @@ async function exportLedger() {
   for (const [label, , value] of totalRows(totals)) {
     rows.push({ group: tr('মোট', 'Total'), ref: label, amount: String(value) });
   }
-  const columns = [['group', 'গ্রুপ', 'Group'], ['ref', 'রেফারেন্স', 'Reference'], ['date', 'তারিখ', 'Date'],
-    ['detail', 'বিবরণ', 'Details'], ['amount', 'পরিমাণ', 'Amount'], ['status', 'অবস্থা', 'Status']]
-    .map(([key, bn, en]) => ({ key, label: tr(bn, en) }));
+  const columns = [['group', 'গ্রুপ', 'Group'], ['ref', 'রেফারেন্স', 'Reference'], ['date', 'তারিখ', 'Date', 'date'],
+    ['detail', 'বিবরণ', 'Details'], ['amount', 'পরিমাণ', 'Amount', 'number'], ['status', 'অবস্থা', 'Status']]
+    .map(([key, bn, en, type = 'text']) => ({ key, label: tr(bn, en), type }));
+  return { columns, rows };
+}
+
+async function exportLedger() {
+  const client = clientOf(state.ledgerClient);
+  if (!client) return;
+  const { columns, rows } = ledgerTable(client);
   await api.exportCsv({ name: exportName(client), columns, rows });
-  toast(tr('CSV সংরক্ষণ হয়েছে', 'CSV saved'));
+  toast(tr('CSV সংরক্ষণ হয়েছে', 'CSV saved'));
+}
+
+async function exportLedgerExcel() {
+  const client = clientOf(state.ledgerClient);
+  if (!client) return;
+  const { columns, rows } = ledgerTable(client);
+  await downloadWorkbook(exportName(client), (book) =>
+    addSheet(book, tr('গ্রাহকের সব তথ্য', 'Client ledger'), columns, rows.map((r) => columns.map((c) => r[c.key]))));
 }
 
 export function openLedger(id) {
@@ -209,5 +226,6 @@ export const page = {
     ledgerBack: () => goTo('clients'),
     ledgerPrint: () => window.print(),
     ledgerCsv: () => exportLedger(),
+    ledgerXlsx: () => exportLedgerExcel(),
   },
 };

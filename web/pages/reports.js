@@ -1,10 +1,12 @@
-// The reports page: totals, task states, exports and the latest audit entries.
+// The reports page: totals, task states, exports (CSV per list, or one Excel workbook of the
+// figures and the lists) and the latest audit entries.
 import { $ } from '../dom.js';
 import { card } from '../cards.js';
 import { isActiveTask, isDoneTask, ofType, sumOf } from '../figures.js';
 import { money, numberText } from '../format.js';
 import { dateLocale, shown, t, trPair } from '../i18n.js';
 import { esc } from '../lib/text.js';
+import { addListSheet, addSheet, downloadWorkbook } from '../import/export-xlsx.js';
 import { exportModule } from '../records.js';
 import { EXPENSE, INCOME, kindOf } from '../schema.js';
 import { recordsOf } from '../state.js';
@@ -28,29 +30,55 @@ function auditTimeline(entries) {
   return `<div class="timeline">${items}</div>`;
 }
 
-function reports() {
+// The report's figures: [label, value, shown as money], in the order shown and exported.
+function figures() {
   const tasks = recordsOf('tasks');
   const accounts = recordsOf('incomeExpense');
-  const row = (label, v) => `<div class="report-row"><span>${esc(t(label))}</span><b>${esc(numberText(v))}</b></div>`;
+  return {
+    totals: [
+      ['গ্রাহক', recordsOf('clients').length],
+      ['দলিল', recordsOf('deeds').length],
+      ['নামজারি', recordsOf('mutations').length],
+      ['ডকুমেন্ট', recordsOf('documents').length],
+      ['মোট আয়', sumOf(accounts, 'amount', ofType(INCOME)), true],
+      ['মোট ব্যয়', sumOf(accounts, 'amount', ofType(EXPENSE)), true],
+      ['কাজের বকেয়া', sumOf(tasks, 'due'), true],
+      ['ভূমি কর বকেয়া', sumOf(recordsOf('taxes'), 'due'), true],
+    ],
+    taskStates: [
+      ['চলমান/অপেক্ষমাণ', tasks.filter(isActiveTask).length],
+      ['সম্পন্ন', tasks.filter(isDoneTask).length],
+      ['মোট', tasks.length],
+    ],
+  };
+}
+
+// The lists the report exports, each as a CSV or as a sheet of its workbook.
+const EXPORTED = [['clients', 'গ্রাহক CSV'], ['lands', 'জমি CSV'], ['deeds', 'দলিল CSV'], ['accounts', 'হিসাব CSV']];
+
+// The figures on a sheet of their own, then each exported list with every field.
+function exportWorkbook() {
+  const { totals, taskStates } = figures();
+  const columns = [{ label: t('বিষয়'), type: 'text' }, { label: t('পরিমাণ'), type: 'number' }];
+  const rows = [...totals.map(([label, v]) => [t(label), v]),
+    ...taskStates.map(([label, v]) => [`${t('কাজের অবস্থা')}: ${t(label)}`, v])];
+  return downloadWorkbook('Zarto-report', (book) => {
+    addSheet(book, t('রিপোর্ট'), columns, rows);
+    for (const [module] of EXPORTED) addListSheet(book, module);
+  });
+}
+
+function reports() {
+  const { totals, taskStates } = figures();
+  const row = ([label, v]) => `<div class="report-row"><span>${esc(t(label))}</span><b>${esc(numberText(v))}</b></div>`;
   $('#content').innerHTML =
     '<div class="cards">' +
-    card(recordsOf('clients').length, 'গ্রাহক') +
-    card(recordsOf('deeds').length, 'দলিল') +
-    card(recordsOf('mutations').length, 'নামজারি') +
-    card(recordsOf('documents').length, 'ডকুমেন্ট') +
-    card(money(sumOf(accounts, 'amount', ofType(INCOME))), 'মোট আয়') +
-    card(money(sumOf(accounts, 'amount', ofType(EXPENSE))), 'মোট ব্যয়') +
-    card(money(sumOf(tasks, 'due')), 'কাজের বকেয়া') +
-    card(money(sumOf(recordsOf('taxes'), 'due')), 'ভূমি কর বকেয়া') +
+    totals.map(([label, v, isMoney]) => card(isMoney ? money(v) : v, label)).join('') +
     `</div><div class="grid2"><div class="panel"><h3>${esc(t('কাজের অবস্থা'))}</h3><div class="report-list">` +
-    row('চলমান/অপেক্ষমাণ', tasks.filter(isActiveTask).length) +
-    row('সম্পন্ন', tasks.filter(isDoneTask).length) +
-    row('মোট', tasks.length) +
+    taskStates.map(row).join('') +
     `</div></div><div class="panel"><h3>${esc(t('এক্সপোর্ট ও প্রিন্ট'))}</h3><div class="quick-grid">` +
-    `<button data-report-export="clients">${esc(t('গ্রাহক CSV'))}</button>` +
-    `<button data-report-export="lands">${esc(t('জমি CSV'))}</button>` +
-    `<button data-report-export="deeds">${esc(t('দলিল CSV'))}</button>` +
-    `<button data-report-export="accounts">${esc(t('হিসাব CSV'))}</button>` +
+    EXPORTED.map(([module, label]) => `<button data-report-export="${module}">${esc(t(label))}</button>`).join('') +
+    `<button data-report-xlsx>${esc(t('Excel এক্সপোর্ট'))}</button>` +
     `<button class="ghost" data-export-json>${esc(t('সব ডেটা JSON'))}</button>` +
     `<button class="ghost" data-print-report>${esc(t('এই রিপোর্ট প্রিন্ট'))}</button>` +
     '</div></div></div>' +
@@ -66,6 +94,7 @@ export const page = {
   draw: reports,
   actions: {
     reportExport: (d) => exportModule(d.reportExport),
+    reportXlsx: () => exportWorkbook(),
     printReport: () => window.print(),
   },
 };
