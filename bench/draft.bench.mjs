@@ -23,6 +23,7 @@ const draftOf = (bytes) => {
   return block.repeat(Math.ceil(bytes / new TextEncoder().encode(block).length));
 };
 
+// The first opening builds the lookups of the clients and lands; the others use them.
 async function openDrafting(page) {
   const times = [];
   for (let i = 0; i < RUNS; i++) {
@@ -32,7 +33,7 @@ async function openDrafting(page) {
       page.click(`#tableHost tbody tr:nth-child(${i + 1}) [data-write-deed]`));
     times.push(r.total);
   }
-  return median(times);
+  return { first: times[0], median: median(times.slice(1)) };
 }
 
 // Fills the kabala starter from 10 clients and 20 parcels and puts it in the editor.
@@ -138,7 +139,9 @@ export default async function bench() {
     await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
     await page.evaluate(async () => (await import('./docjson.js')).prepared());
     console.log(`\n   ${COUNT} records per collection`);
-    print('open the drafting page', await openDrafting(page), 200);
+    const opened = await openDrafting(page);
+    print('open the drafting page: the first', opened.first, 200);
+    print('   median of the next ones', opened.median, 200);
     print('assemble 10 parties and 20 parcels', await assembleFigure(page), 100);
     const typing = await typingFigure(page);
     print('keystroke in a 40 KB draft: longest block', typing.longest, 50);

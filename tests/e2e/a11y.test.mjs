@@ -48,6 +48,8 @@ const SCREENS = [
   ['settings', (p) => nav(p, 'settings')],
   ['ledger', opened('clients', '#content [data-ledger]', '.ledger')],
   ['receipt', opened('accounts', '#content [data-receipt]', '[role="dialog"] .receipt')],
+  ['drafting page', opened('deeds', '#content [data-write-deed]', '#deedDraft h2')],
+  ['deed templates', opened('settings', '#content [data-open-deed-templates]', '#content tbody tr')],
 ];
 
 // The serious and critical findings of axe on the page as it stands.
