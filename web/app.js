@@ -2,6 +2,8 @@
 // makes the page fit the mode the bridge runs in, wires the header and the sign-in form,
 // and starts the app with the stored document.
 import { prepare } from './docjson.js';
+import { DRAFT_LOOKUPS } from './draft/facts.js';
+import { makeAhead } from './record-index.js';
 import { $ } from './dom.js';
 import { run, showFailure, toast } from './feedback.js';
 import { applyTheme, fillToday, toggleTheme } from './header.js';
@@ -158,7 +160,8 @@ async function start() {
   if (account && !$('#loginMobile').value) $('#loginMobile').value = account.mobile || '';
   await loadDocument();
   if (api.isDesktop) showInstalledBanner(state.meta && state.meta.platform);
-  prepare(state.db).catch(showFailure);
+  // Drafting's lookups over the clients and lands come after the save's own preparation.
+  prepare(state.db).then(() => makeAhead(DRAFT_LOOKUPS)).catch(showFailure);
   fillToday();
   showLanguage();
   api.watchOtherTabs(() => run(reloadFromOtherTab));

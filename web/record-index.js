@@ -47,3 +47,13 @@ export function recordsByKey(collection, name, keyOf) {
     return map;
   });
 }
+
+// Makes `lookups` (functions that fetch one) ahead of need, each in a turn of its own when
+// the page is idle, so that the first page to need them opens as fast as the next.
+export async function makeAhead(lookups) {
+  const idle = globalThis.requestIdleCallback || ((go) => setTimeout(go, 0));
+  for (const make of lookups) {
+    await new Promise((resolve) => idle(resolve));
+    make();
+  }
+}

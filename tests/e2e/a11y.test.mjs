@@ -125,8 +125,9 @@ test('English mode leaves no interface text in Bengali on any screen', async () 
       for (const key of Object.keys(state.db)) if (key !== 'audit') collect(recordsOf(key));
       collect(state.db.settings);
       for (const a of recordsOf('audit')) collect(a.label);
-      // The language switch names the other language in its own words.
-      for (const el of document.querySelectorAll('body [lang]')) typed.add(el.textContent.trim());
+      // The language switch names the other language in its own words; a deed's draft is
+      // written in Bengali whatever the page's language. (As the page's text reads them.)
+      for (const el of document.querySelectorAll('body [lang]')) typed.add(el.innerText.trim());
       let text = [document.body.innerText, ...[...document.querySelectorAll('[placeholder], [title], [aria-label]')]
         .flatMap((el) => [el.getAttribute('placeholder'), el.getAttribute('title'), el.getAttribute('aria-label')])]
         .filter(Boolean).join('\n');

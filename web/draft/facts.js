@@ -37,10 +37,15 @@ function partyFacts(client) {
 // The survey record of a land: the first with the same mouza and owner.
 const surveyKey = (mouza, owner) => nameKey(mouza) + '\u0000' + nameKey(owner);
 
-function surveyLookup() {
+const surveyLookup = () => {
   const byKey = recordsByKey('records', 'mouza and owner', (r) => surveyKey(r.mouza, r.owner));
   return (land) => (byKey.get(surveyKey(land.mouza, land.owner)) || [])[0];
-}
+};
+const clientsByName = () => recordsByKey('clients', 'name', (c) => nameKey(c.name));
+const landsByDag = () => recordsByKey('lands', 'dag', (l) => numberKey(l.dagNo));
+
+// Every lookup a first opening makes, to be made ahead of need.
+export const DRAFT_LOOKUPS = [() => idLookup('clients'), clientsByName, () => idLookup('lands'), landsByDag, surveyLookup];
 
 function parcelFacts(pick, landOf, surveyOf) {
   const land = landOf(pick.landId);
@@ -118,14 +123,14 @@ export function factsOf(deed, picks) {
 // The picks a deed's first draft starts from: the clients named as its seller and buyer
 // (a name no client has stays as a name), and the parcels of its mouza, khatian and dag.
 export function firstPicks(deed) {
-  const byName = recordsByKey('clients', 'name', (c) => nameKey(c.name));
+  const byName = clientsByName();
   const named = (field) => unique(parts(deed[field])).map((name) => {
     const client = (byName.get(nameKey(name)) || [])[0];
     return client ? String(client.id) : { name };
   });
   const mouzas = parts(deed.mouza).map(nameKey);
   const khatians = parts(deed.khatian).map(numberKey);
-  const byDag = recordsByKey('lands', 'dag', (l) => numberKey(l.dagNo));
+  const byDag = landsByDag();
   // The dag, the most telling of the three, finds the few lands the others are compared on.
   const parcels = [...new Set(parts(deed.dag).map(numberKey))].flatMap((dag) => byDag.get(dag) || [])
     .filter((l) => khatians.includes(numberKey(l.khatianNo)) && mouzas.includes(nameKey(l.mouza)))

@@ -26,7 +26,9 @@ const SEARCH_LIMIT = 8;
 // typed in since (see writtenHtml).
 const open = { deedId: null, draft: null, loading: null, typedIn: null };
 
-const deed = () => idLookup('deeds')(open.deedId);
+// One deed is found by a pass over the list: an index of the deeds would be made again
+// after every opening, which keeps the deed's fields in step with its picks.
+const deed = () => recordsOf('deeds').find((d) => sameId(d.id, open.deedId));
 
 // The office's own templates (in the document) and the starters.
 export function allTemplates() {
