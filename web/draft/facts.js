@@ -42,10 +42,12 @@ const surveyLookup = () => {
   return (land) => (byKey.get(surveyKey(land.mouza, land.owner)) || [])[0];
 };
 const clientsByName = () => recordsByKey('clients', 'name', (c) => nameKey(c.name));
-const landsByDag = () => recordsByKey('lands', 'dag', (l) => numberKey(l.dagNo));
+// Lands by mouza, khatian and dag together: a dag number recurs from one mouza to the next.
+const landKey = (mouza, khatian, dag) => nameKey(mouza) + '\u0000' + numberKey(khatian) + '\u0000' + numberKey(dag);
+const landsBySurvey = () => recordsByKey('lands', 'mouza, khatian and dag', (l) => landKey(l.mouza, l.khatianNo, l.dagNo));
 
 // Every lookup a first opening makes, to be made ahead of need.
-export const DRAFT_LOOKUPS = [() => idLookup('clients'), clientsByName, () => idLookup('lands'), landsByDag, surveyLookup];
+export const DRAFT_LOOKUPS = [() => idLookup('clients'), clientsByName, () => idLookup('lands'), landsBySurvey, surveyLookup];
 
 function parcelFacts(pick, landOf, surveyOf) {
   const land = landOf(pick.landId);
@@ -128,12 +130,11 @@ export function firstPicks(deed) {
     const client = (byName.get(nameKey(name)) || [])[0];
     return client ? String(client.id) : { name };
   });
-  const mouzas = parts(deed.mouza).map(nameKey);
-  const khatians = parts(deed.khatian).map(numberKey);
-  const byDag = landsByDag();
-  // The dag, the most telling of the three, finds the few lands the others are compared on.
-  const parcels = [...new Set(parts(deed.dag).map(numberKey))].flatMap((dag) => byDag.get(dag) || [])
-    .filter((l) => khatians.includes(numberKey(l.khatianNo)) && mouzas.includes(nameKey(l.mouza)))
+  // Each of the deed's mouzas with each of its khatians and dags (a deed names few).
+  const bySurvey = landsBySurvey();
+  const keys = new Set(parts(deed.mouza).flatMap((mouza) => parts(deed.khatian)
+    .flatMap((khatian) => parts(deed.dag).map((dag) => landKey(mouza, khatian, dag)))));
+  const parcels = [...keys].flatMap((key) => bySurvey.get(key) || [])
     .map((l) => ({ landId: l.id, area: text(l.areaDecimal) }));
   return { sellers: [...new Set(named('seller'))], buyers: [...new Set(named('buyer'))], witnesses: [], parcels };
 }
