@@ -160,8 +160,9 @@ async function start() {
   if (account && !$('#loginMobile').value) $('#loginMobile').value = account.mobile || '';
   await loadDocument();
   if (api.isDesktop) showInstalledBanner(state.meta && state.meta.platform);
-  // Drafting's lookups over the clients and lands come after the save's own preparation.
-  prepare(state.db).then(() => makeAhead(DRAFT_LOOKUPS)).catch(showFailure);
+  prepare(state.db).catch(showFailure);
+  // Drafting's lookups over the clients and lands, made in the page's idle moments.
+  makeAhead(DRAFT_LOOKUPS).catch(showFailure);
   fillToday();
   showLanguage();
   api.watchOtherTabs(() => run(reloadFromOtherTab));
