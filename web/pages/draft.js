@@ -116,8 +116,19 @@ async function firstAssembly() {
   const html = assemble();
   if (html === null) return;
   open.draft.html = open.draft.assembledHtml = place(html);
-  await keepDeedInStep();
+  // The writer sees the draft first; saving the deed's fields in step with it (a pass over
+  // the document) follows.
+  const [d, picks] = [deed(), open.draft.picks];
+  await drawn();
+  await keepDeedInStep(d, picks);
 }
+
+// Resolves once the page has drawn what was just put in it (soon anyway in a hidden tab,
+// which draws nothing).
+const drawn = () => new Promise((resolve) => {
+  requestAnimationFrame(() => setTimeout(resolve, 0));
+  setTimeout(resolve, 250);
+});
 
 function pageHtml(d) {
   const templates = allTemplates()
@@ -243,9 +254,8 @@ async function picksChanged() {
   await keepDeedInStep();
 }
 
-async function keepDeedInStep() {
-  const d = deed();
-  const fields = deedFieldsOf(open.draft.picks);
+async function keepDeedInStep(d = deed(), picks = open.draft.picks) {
+  const fields = deedFieldsOf(picks);
   const changed = Object.keys(fields).filter((k) => String(d[k] ?? '') !== fields[k]);
   if (!changed.length) return;
   Object.assign(d, fields, { updatedAt: nowIso() });
