@@ -23,6 +23,7 @@ const draftOf = (bytes) => {
   return block.repeat(Math.ceil(bytes / new TextEncoder().encode(block).length));
 };
 
+// The first opening builds the lookups of the clients and lands; the others use them.
 async function openDrafting(page) {
   const times = [];
   for (let i = 0; i < RUNS; i++) {
@@ -32,7 +33,7 @@ async function openDrafting(page) {
       page.click(`#tableHost tbody tr:nth-child(${i + 1}) [data-write-deed]`));
     times.push(r.total);
   }
-  return median(times);
+  return { first: times[0], median: median(times.slice(1)) };
 }
 
 // Fills the kabala starter from 10 clients and 20 parcels and puts it in the editor.
@@ -99,20 +100,23 @@ async function printedPages(page) {
   }
 }
 
-// The print of a 12-page draft, as the PDF of the page's print rules.
+// The print of a 12-page draft, as the PDF of the page's print rules: the fewest blocks
+// that fill 12 pages, found by doubling and then halving the span (a block is a fraction
+// of a page, so that many blocks make 12 pages, not 13).
 async function printFigure(page) {
   const block = draftOf(1);
-  const fill = (n) => page.$eval('#deedDraft', (el, h) => { el.innerHTML = h; }, block.repeat(n));
-  let blocks = 8;
-  await fill(blocks);
-  let pages = await printedPages(page);
-  blocks = Math.max(1, Math.round((blocks * 12) / pages));
-  for (let tries = 0; tries < 20; tries++) {
-    await fill(blocks);
-    pages = await printedPages(page);
-    if (pages === 12) break;
-    blocks += pages < 12 ? 1 : -1;
+  const pagesOf = async (n) => {
+    await page.$eval('#deedDraft', (el, h) => { el.innerHTML = h; }, block.repeat(n));
+    return printedPages(page);
+  };
+  let [few, enough] = [0, 8];
+  while ((await pagesOf(enough)) < 12) [few, enough] = [enough, enough * 2];
+  while (enough - few > 1) {
+    const mid = Math.floor((few + enough) / 2);
+    if ((await pagesOf(mid)) < 12) few = mid;
+    else enough = mid;
   }
+  const pages = await pagesOf(enough);
   const times = [];
   for (let i = 0; i < RUNS; i++) {
     const t0 = now();
@@ -138,7 +142,9 @@ export default async function bench() {
     await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
     await page.evaluate(async () => (await import('./docjson.js')).prepared());
     console.log(`\n   ${COUNT} records per collection`);
-    print('open the drafting page', await openDrafting(page), 200);
+    const opened = await openDrafting(page);
+    print('open the drafting page: the first', opened.first, 200);
+    print('   median of the next ones', opened.median, 200);
     print('assemble 10 parties and 20 parcels', await assembleFigure(page), 100);
     const typing = await typingFigure(page);
     print('keystroke in a 40 KB draft: longest block', typing.longest, 50);

@@ -2,6 +2,8 @@
 // makes the page fit the mode the bridge runs in, wires the header and the sign-in form,
 // and starts the app with the stored document.
 import { prepare } from './docjson.js';
+import { DRAFT_LOOKUPS } from './draft/facts.js';
+import { makeAhead } from './record-index.js';
 import { $ } from './dom.js';
 import { run, showFailure, toast } from './feedback.js';
 import { applyTheme, fillToday, toggleTheme } from './header.js';
@@ -159,6 +161,8 @@ async function start() {
   await loadDocument();
   if (api.isDesktop) showInstalledBanner(state.meta && state.meta.platform);
   prepare(state.db).catch(showFailure);
+  // Drafting's lookups over the clients and lands, made in the page's idle moments.
+  makeAhead(DRAFT_LOOKUPS).catch(showFailure);
   fillToday();
   showLanguage();
   api.watchOtherTabs(() => run(reloadFromOtherTab));

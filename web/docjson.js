@@ -65,6 +65,12 @@ export function recordIdChanged(doc, id) {
 
 export const recordsAsOf = () => changes;
 
+// Whether `list` still holds exactly the records `refs`, none of them changed since `asOf`
+// (a recordsAsOf() reading): what was made of them then may still be used.
+export function sameRecordsSince(refs, list, asOf) {
+  return chunkIsCurrent({ refs, madeAt: asOf }, list, 0, list.length);
+}
+
 export function keepSearchText(record, text, asOf) {
   if (isObject(record) && unchangedSince(record, asOf) && !lowerText.has(record)) lowerText.set(record, text);
 }

@@ -5,11 +5,12 @@ const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmani
   // The client's modules: app.js and everything it imports.
   'app.js', 'state.js', 'i18n.js', 'format.js', 'feedback.js', 'session.js', 'dom.js', 'saving.js', 'busy.js',
   'navigation.js', 'header.js', 'docjson.js', 'schema.js', 'records.js', 'listview.js', 'figures.js', 'search.js',
-  'signin.js', 'docread.js', 'docread-worker.js', 'texts-en.js', 'modal.js', 'cards.js',
+  'signin.js', 'docread.js', 'docread-worker.js', 'texts-en.js', 'modal.js', 'cards.js', 'record-index.js',
   'pages/dashboard.js', 'pages/documents.js', 'pages/calculator.js', 'pages/reports.js', 'pages/settings.js',
   'pages/ledger.js', 'pages/draft.js', 'pages/deed-templates.js',
   // Deed drafting: its facts, templates, print and Word file.
   'draft/facts.js', 'draft/placeholders.js', 'draft/print.js', 'draft/starters.js', 'draft/stored.js', 'draft/word.js',
+  'draft/texts-en.js',
   // The office tools and the plain helpers they build on.
   'office/client-links.js', 'office/dates-words.js', 'office/data-tools.js', 'office/due.js', 'office/land-converter.js',
   'office/receipt.js', 'office/record-addons.js', 'office/tool-settings.js',

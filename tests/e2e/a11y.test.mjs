@@ -48,6 +48,8 @@ const SCREENS = [
   ['settings', (p) => nav(p, 'settings')],
   ['ledger', opened('clients', '#content [data-ledger]', '.ledger')],
   ['receipt', opened('accounts', '#content [data-receipt]', '[role="dialog"] .receipt')],
+  ['drafting page', opened('deeds', '#content [data-write-deed]', '#deedDraft h2')],
+  ['deed templates', opened('settings', '#content [data-open-deed-templates]', '#content tbody tr')],
   // The import dialog with a preview: a row with problems and one repeating a client. The
   // file holds no letters, which would show as their Bijoy conversion in Bengali.
   ['import dialog', async (p) => {
@@ -132,8 +134,9 @@ test('English mode leaves no interface text in Bengali on any screen', async () 
       for (const key of Object.keys(state.db)) if (key !== 'audit') collect(recordsOf(key));
       collect(state.db.settings);
       for (const a of recordsOf('audit')) collect(a.label);
-      // The language switch names the other language in its own words.
-      for (const el of document.querySelectorAll('body [lang]')) typed.add(el.textContent.trim());
+      // The language switch names the other language in its own words; a deed's draft is
+      // written in Bengali whatever the page's language. (As the page's text reads them.)
+      for (const el of document.querySelectorAll('body [lang]')) typed.add(el.innerText.trim());
       let text = [document.body.innerText, ...[...document.querySelectorAll('[placeholder], [title], [aria-label]')]
         .flatMap((el) => [el.getAttribute('placeholder'), el.getAttribute('title'), el.getAttribute('aria-label')])]
         .filter(Boolean).join('\n');

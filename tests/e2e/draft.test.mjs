@@ -312,6 +312,32 @@ function draftingTests(mode) {
     }
   });
 
+  test('parties the office has no client record of are drafted by name, with blanks to fill', async (t) => {
+    const { context, page } = await openApp(mode);
+    try {
+      // A seller who is no client beside one who is, and no buyer at all; a first opening
+      // (the host keeps drafts between the tests).
+      await page.evaluate(() => window.zartoAPI.deleteDraft('d1'));
+      await page.evaluate(() => window.zartoAPI.load().then((doc) => {
+        Object.assign(doc.deeds[0], { seller: 'আব্দুল করিম, মোঃ রফিকুল ইসলাম', buyer: '' });
+        return window.zartoAPI.save(doc);
+      }));
+      await page.reload();
+      await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
+      await openDraftFromList(page);
+      assert.match(await page.textContent('#picked-sellers'), /আব্দুল করিম · গ্রাহক তালিকায় নেই/);
+      const text = await draftText(page);
+      assert.ok(text.includes('১. আব্দুল করিম, পিতা: ……, মাতা: ……, জাতীয় পরিচয়পত্র নং: ……, পেশা: ……, জাতীয়তা: ……, ঠিকানা: ……।'), text);
+      assert.ok(text.includes(`২. ${SELLER}, পিতা: মোঃ আব্দুল হামিদ`));
+      assert.ok(text.includes('১. ……, পিতা: ……, মাতা: ……'), 'a side with nobody is a party of blanks');
+      // The deed follows the picks (its land's area), and keeps the name no client has.
+      await waitFor(async () => (await storedDeed(mode, page)).area === '16.5 শতক', { what: 'the deed kept in step' });
+      assert.equal((await storedDeed(mode, page)).seller, `আব্দুল করিম, ${SELLER}`);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('a template mistake names its line and leaves the draft as it was', async (t) => {
     const { context, page } = await openApp(mode);
     try {

@@ -3,9 +3,10 @@
 import { amountInWords } from '../lib/amount-words.js';
 import { formatBengaliDate } from '../lib/bengali-calendar.js';
 import { bengaliDigits } from '../lib/deed-template.js';
-import { num } from '../lib/text.js';
+import { isRecord, num } from '../lib/text.js';
 import { nameKey } from '../office/client-links.js';
-import { recordsOf, state } from '../state.js';
+import { idLookup, recordsByKey } from '../record-index.js';
+import { state } from '../state.js';
 import { CATALOG } from './placeholders.js';
 
 export { CATALOG };
@@ -16,16 +17,12 @@ const numberKey = (v) => nameKey(text(v).replace(/[০-৯]/g, (d) => String('�
 // Areas too, and "16.50 শতক" reads as 16.5.
 const areaOf = (v) => num(text(v).replace(/[০-৯]/g, (d) => String('০১২৩৪৫৬৭৮৯'.indexOf(d))).replace(/[^0-9.]+$/, ''));
 const parts = (v) => text(v).split(/\s*,\s*/).filter(Boolean);
+// Texts once each, as names compare.
+const unique = (list) => [...new Map(list.filter(Boolean).map((v) => [nameKey(v), v])).values()];
 
-// The picked records of a collection by id, looked up in one pass over it: an office's
-// collections run to tens of thousands of records.
-function byIds(collection, ids) {
-  const wanted = new Set(ids.map(String));
-  const found = new Map();
-  for (const r of recordsOf(collection)) if (wanted.has(String(r.id))) found.set(String(r.id), r);
-  return (id) => found.get(String(id));
-}
-
+// A party pick is a client's id, or { name } for a party the deed names who is no client:
+// the draft shows the name and a blank for every fact the office has not recorded.
+export const namedOnly = (pick) => isRecord(pick);
 
 function partyFacts(client) {
   const place = [client.village && 'গ্রাম: ' + client.village, client.postOffice && 'ডাকঘর: ' + client.postOffice,
@@ -37,19 +34,20 @@ function partyFacts(client) {
   };
 }
 
-// The survey records of `lands` (the same owner and mouza), in one pass over the records:
-// a function from a land to its survey record.
-function surveysOf(lands) {
-  const keyOf = (owner, mouza) => nameKey(mouza) + '\u0000' + nameKey(owner);
-  const mouzas = new Set(lands.map((l) => nameKey(l.mouza)));
-  const found = new Map();
-  for (const r of recordsOf('records')) {
-    if (!mouzas.has(nameKey(r.mouza))) continue;
-    const key = keyOf(r.owner, r.mouza);
-    if (!found.has(key)) found.set(key, r);
-  }
-  return (land) => found.get(keyOf(land.owner, land.mouza));
-}
+// The survey record of a land: the first with the same mouza and owner.
+const surveyKey = (mouza, owner) => nameKey(mouza) + '\u0000' + nameKey(owner);
+
+const surveyLookup = () => {
+  const byKey = recordsByKey('records', 'mouza and owner', (r) => surveyKey(r.mouza, r.owner));
+  return (land) => (byKey.get(surveyKey(land.mouza, land.owner)) || [])[0];
+};
+const clientsByName = () => recordsByKey('clients', 'name', (c) => nameKey(c.name));
+// Lands by mouza, khatian and dag together: a dag number recurs from one mouza to the next.
+const landKey = (mouza, khatian, dag) => nameKey(mouza) + '\u0000' + numberKey(khatian) + '\u0000' + numberKey(dag);
+const landsBySurvey = () => recordsByKey('lands', 'mouza, khatian and dag', (l) => landKey(l.mouza, l.khatianNo, l.dagNo));
+
+// Every lookup a first opening makes, to be made ahead of need.
+export const DRAFT_LOOKUPS = [() => idLookup('clients'), clientsByName, () => idLookup('lands'), landsBySurvey, surveyLookup];
 
 function parcelFacts(pick, landOf, surveyOf) {
   const land = landOf(pick.landId);
@@ -85,19 +83,23 @@ const words = (value, lang) => {
 // Two decimal places at most, as areas are written.
 const areaText = (n) => String(Math.round(n * 10000) / 10000);
 
-export function clientsOf(ids) {
-  const clientOf = byIds('clients', ids);
-  return ids.map(clientOf).filter(Boolean);
+// The facts of one side's parties; a side with nobody reads as one party to fill in by hand.
+function partiesOf(picks, clientOf) {
+  const parties = picks.map((p) => {
+    if (namedOnly(p)) return { name: text(p.name) };
+    const client = clientOf(p);
+    return client && partyFacts(client);
+  }).filter(Boolean);
+  return parties.length ? parties : [{}];
 }
 
 // The values and lists a template is filled from.
 export function factsOf(deed, picks) {
   const settings = state.db.settings || {};
-  const landOf = byIds('lands', picks.parcels.map((p) => p.landId));
-  const surveyOf = surveysOf(picks.parcels.map((p) => landOf(p.landId)).filter(Boolean));
+  const landOf = idLookup('lands');
+  const surveyOf = surveyLookup();
   const parcels = picks.parcels.map((p) => parcelFacts(p, landOf, surveyOf)).filter(Boolean);
-  const clientOf = byIds('clients', [...picks.sellers, ...picks.buyers, ...picks.witnesses.map((w) => w.clientId).filter(Boolean)]);
-  const partiesOf = (ids) => ids.map(clientOf).filter(Boolean).map(partyFacts);
+  const clientOf = idLookup('clients');
   const total = parcels.reduce((sum, p) => sum + p.transfer, 0);
   const date = text(deed.deedDate);
   const day = date && !Number.isNaN(new Date(date + 'T00:00:00').getTime()) ? new Date(date + 'T00:00:00') : null;
@@ -113,40 +115,41 @@ export function factsOf(deed, picks) {
     officeName: text(settings.businessName), officeAddress: text(settings.address),
     officeMobile: bengaliDigits(text(settings.mobile)), writerName: text(settings.ownerName),
     licenceNo: text(settings.licenceNo), writerAddress: text(settings.address),
-    sellers: partiesOf(picks.sellers),
-    buyers: partiesOf(picks.buyers),
+    sellers: partiesOf(picks.sellers, clientOf),
+    buyers: partiesOf(picks.buyers, clientOf),
     witnesses: picks.witnesses.map((w) => witnessFacts(w, clientOf)).filter(Boolean),
     parcels,
   };
 }
 
-// The picks a deed's first draft starts from: the clients named as its seller and buyer,
-// and the parcels of its mouza, khatian and dag.
+// The picks a deed's first draft starts from: the clients named as its seller and buyer
+// (a name no client has stays as a name), and the parcels of its mouza, khatian and dag.
 export function firstPicks(deed) {
-  const clients = recordsOf('clients');
-  const named = (field) => parts(deed[field]).map((name) => clients.find((c) => nameKey(c.name) === nameKey(name)))
-    .filter(Boolean).map((c) => c.id);
-  const mouzas = parts(deed.mouza).map(nameKey);
-  const khatians = parts(deed.khatian).map(numberKey);
-  const dags = parts(deed.dag).map(numberKey);
-  // The dag, the most telling of the three, is compared first.
-  const parcels = recordsOf('lands')
-    .filter((l) => dags.includes(numberKey(l.dagNo)) && khatians.includes(numberKey(l.khatianNo)) && mouzas.includes(nameKey(l.mouza)))
+  const byName = clientsByName();
+  const named = (field) => unique(parts(deed[field])).map((name) => {
+    const client = (byName.get(nameKey(name)) || [])[0];
+    return client ? String(client.id) : { name };
+  });
+  // Each of the deed's mouzas with each of its khatians and dags (a deed names few).
+  const bySurvey = landsBySurvey();
+  const keys = new Set(parts(deed.mouza).flatMap((mouza) => parts(deed.khatian)
+    .flatMap((khatian) => parts(deed.dag).map((dag) => landKey(mouza, khatian, dag)))));
+  const parcels = [...keys].flatMap((key) => bySurvey.get(key) || [])
     .map((l) => ({ landId: l.id, area: text(l.areaDecimal) }));
   return { sellers: [...new Set(named('seller'))], buyers: [...new Set(named('buyer'))], witnesses: [], parcels };
 }
-
-const unique = (list) => [...new Map(list.filter(Boolean).map((v) => [nameKey(v), v])).values()];
 
 // The deed's fields that follow the picks, so the lists, ledger and reports keep working;
 // a side with nothing picked leaves its field as it is.
 export function deedFieldsOf(picks) {
   const fields = {};
-  const sellers = clientsOf(picks.sellers).map((c) => text(c.name));
-  const buyers = clientsOf(picks.buyers).map((c) => text(c.name));
+  const clientOf = idLookup('clients');
+  const namesOf = (side) => side.map((p) => (namedOnly(p) ? text(p.name) : text(clientOf(p)?.name))).filter(Boolean);
+  const sellers = namesOf(picks.sellers);
+  const buyers = namesOf(picks.buyers);
   if (sellers.length) fields.seller = sellers.join(', ');
   if (buyers.length) fields.buyer = buyers.join(', ');
-  const landOf = byIds('lands', picks.parcels.map((p) => p.landId));
+  const landOf = idLookup('lands');
   const lands = picks.parcels.map((p) => ({ pick: p, land: landOf(p.landId) })).filter((x) => x.land);
   if (lands.length) {
     fields.mouza = unique(lands.map((x) => text(x.land.mouza))).join(', ');

@@ -3,7 +3,8 @@
 // part, page numbers in Bengali digits and the executants' signature line at each foot.
 import { $ } from '../dom.js';
 import { toast } from '../feedback.js';
-import { tr } from '../i18n.js';
+import { t } from '../i18n.js';
+import './texts-en.js';
 import { esc, num } from '../lib/text.js';
 import { persist } from '../saving.js';
 import { state } from '../state.js';
@@ -11,10 +12,10 @@ import { state } from '../state.js';
 const PAPERS = { legal: '8.5in 14in', a4: '210mm 297mm' };
 // Setting key, control id, label, default, lowest and highest accepted.
 const NUMBERS = [
-  ['draftMarginMm', 'draftMargin', ['মার্জিন (মিমি)', 'Margins (mm)'], 25, 5, 60],
-  ['draftFontPt', 'draftFont', ['ফন্টের আকার (পয়েন্ট)', 'Font size (pt)'], 13, 8, 24],
-  ['draftLineHeight', 'draftLine', ['লাইনের ফাঁক', 'Line spacing'], 1.7, 1, 3],
-  ['draftStampMm', 'draftStamp', ['প্রথম পাতার উপরে স্ট্যাম্পের জায়গা (মিমি)', 'First-page top space for stamp paper (mm)'], 0, 0, 200],
+  ['draftMarginMm', 'draftMargin', 'মার্জিন (মিমি)', 25, 5, 60],
+  ['draftFontPt', 'draftFont', 'ফন্টের আকার (পয়েন্ট)', 13, 8, 24],
+  ['draftLineHeight', 'draftLine', 'লাইনের ফাঁক', 1.7, 1, 3],
+  ['draftStampMm', 'draftStamp', 'প্রথম পাতার উপরে স্ট্যাম্পের জায়গা (মিমি)', 0, 0, 200],
 ];
 
 function settingOf([key, , , fallback, low, high]) {
@@ -27,13 +28,13 @@ const paperOf = () => (state.db.settings.draftPaper === 'a4' ? 'a4' : 'legal');
 
 export function printPanel() {
   const paper = paperOf();
-  const numbers = NUMBERS.map((spec) => `<label><span>${esc(tr(...spec[2]))}</span>` +
+  const numbers = NUMBERS.map((spec) => `<label><span>${esc(t(spec[2]))}</span>` +
     `<input id="${spec[1]}" type="number" step="any" min="${spec[4]}" max="${spec[5]}" value="${settingOf(spec)}"></label>`).join('');
-  return `<div class="panel"><h3>${esc(tr('ছাপার সেটিং', 'Print settings'))}</h3><div class="form-grid">` +
-    `<label><span>${esc(tr('কাগজ', 'Paper'))}</span><select id="draftPaper">` +
+  return `<div class="panel"><h3>${esc(t('ছাপার সেটিং'))}</h3><div class="form-grid">` +
+    `<label><span>${esc(t('কাগজ'))}</span><select id="draftPaper">` +
     `<option value="legal"${paper === 'legal' ? ' selected' : ''}>Legal (8.5 × 14 in)</option>` +
     `<option value="a4"${paper === 'a4' ? ' selected' : ''}>A4</option></select></label>${numbers}</div>` +
-    `<div class="modal-actions"><button class="ghost" data-draft-print-save>${esc(tr('সেটিং সংরক্ষণ', 'Save settings'))}</button></div></div>`;
+    `<div class="modal-actions"><button class="ghost" data-draft-print-save>${esc(t('সেটিং সংরক্ষণ'))}</button></div></div>`;
 }
 
 export async function savePrintSettings() {
@@ -41,13 +42,13 @@ export async function savePrintSettings() {
   for (const [key, id, label, , low, high] of NUMBERS) {
     const value = Number($('#' + id).value);
     if ($('#' + id).value === '' || !Number.isFinite(value) || value < low || value > high) {
-      throw new Error(`${tr(...label)}: ${low}–${high}`);
+      throw new Error(`${t(label)}: ${low}–${high}`);
     }
     values[key] = String(value);
   }
   Object.assign(state.db.settings, values);
   await persist('সেটিংস', 'settings', 'draft print', '');
-  toast(tr('ছাপার সেটিং সংরক্ষণ হয়েছে', 'Print settings saved'));
+  toast(t('ছাপার সেটিং সংরক্ষণ হয়েছে'));
 }
 
 const SIGNATURE = 'দাতার স্বাক্ষর: ……………………………………';

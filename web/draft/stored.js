@@ -33,6 +33,15 @@ export function cleanDraftHtml(html) {
 const list = (v) => (Array.isArray(v) ? v : []);
 const textOf = (v) => (typeof v === 'string' ? v : '');
 
+// A party pick: a client's id (as text), or { name } for a party who is no client.
+function partyPicks(v) {
+  return list(v).map((p) => {
+    if (typeof p === 'string' || typeof p === 'number') return String(p);
+    const name = p && typeof p === 'object' ? textOf(p.name).trim() : '';
+    return name ? { name } : null;
+  }).filter(Boolean);
+}
+
 // The stored draft with every part the page reads present and of its kind.
 export function storedDraft(d) {
   const picks = d.picks && typeof d.picks === 'object' ? d.picks : {};
@@ -40,8 +49,8 @@ export function storedDraft(d) {
   return {
     templateId: textOf(d.templateId),
     picks: {
-      sellers: list(picks.sellers).map(String),
-      buyers: list(picks.buyers).map(String),
+      sellers: partyPicks(picks.sellers),
+      buyers: partyPicks(picks.buyers),
       witnesses: list(picks.witnesses).filter((w) => w && typeof w === 'object'),
       parcels: list(picks.parcels).filter((p) => p && typeof p === 'object'),
     },

@@ -17,11 +17,18 @@ const BN_DIGITS = '০১২৩৪৫৬৭৮৯';
 
 export const bengaliDigits = (v) => String(v).replace(/[0-9]/g, (d) => BN_DIGITS[d]);
 
+// Line numbers in a reason are written in Bengali digits; names as they were typed.
+const shownVar = (v) => (typeof v === 'number' ? bengaliDigits(v) : String(v));
+
+// `reason` is a text with {places} that `vars` fill, so that a page can show it in its own
+// language (the reason is the key of its English); the message is the Bengali.
 export class TemplateError extends Error {
-  constructor(line, reason) {
-    super(`লাইন ${bengaliDigits(line)}: ${reason}`);
+  constructor(line, reason, vars = {}) {
+    const filled = reason.replace(/\{(\w+)\}/g, (m, k) => (k in vars ? shownVar(vars[k]) : m));
+    super(`লাইন ${bengaliDigits(line)}: ${filled}`);
     this.line = line;
     this.reason = reason;
+    this.vars = vars;
   }
 }
 
@@ -49,22 +56,23 @@ function parse(source) {
     const tag = match[1].trim();
     const block = /^#(each|if)\s+(\S+)$/.exec(tag);
     if (block) {
-      if (!NAME.test(block[2])) throw new TemplateError(line, `"${block[2]}" কোনো নাম নয়`);
+      if (!NAME.test(block[2])) throw new TemplateError(line, '"{name}" কোনো নাম নয়', { name: block[2] });
       const node = { kind: block[1], name: block[2], line, children: [] };
       open[open.length - 1].children.push(node);
       open.push(node);
     } else if (/^\//.test(tag)) {
       const closing = tag.slice(1).trim();
       const inner = open[open.length - 1];
-      if (inner === root) throw new TemplateError(line, `{{/${closing}}} এর আগে কোনো ব্লক খোলা হয়নি`);
+      if (inner === root) throw new TemplateError(line, '{{/{closing}}} এর আগে কোনো ব্লক খোলা হয়নি', { closing });
       if (closing !== inner.kind) {
-        throw new TemplateError(line, `{{#${inner.kind}}} (লাইন ${inner.line}) বন্ধ করতে {{/${inner.kind}}} দরকার, পাওয়া গেল {{/${closing}}}`);
+        throw new TemplateError(line, '{{#{kind}}} (লাইন {opened}) বন্ধ করতে {{/{kind}}} দরকার, পাওয়া গেল {{/{closing}}}',
+          { kind: inner.kind, opened: inner.line, closing });
       }
       open.pop();
     } else if (tag.startsWith('#')) {
-      throw new TemplateError(line, `অজানা ব্লক "${tag}" — শুধু #each ও #if চলে, সাথে একটি নাম`);
+      throw new TemplateError(line, 'অজানা ব্লক "{tag}" — শুধু #each ও #if চলে, সাথে একটি নাম', { tag });
     } else if (!NAME.test(tag)) {
-      throw new TemplateError(line, tag ? `"${tag}" কোনো মানের নাম নয়` : 'ফাঁকা {{}}');
+      throw new TemplateError(line, tag ? '"{tag}" কোনো মানের নাম নয়' : 'ফাঁকা {{}}', { tag });
     } else {
       open[open.length - 1].children.push({ kind: 'value', name: tag, line });
     }
@@ -73,7 +81,7 @@ function parse(source) {
   text(source.length);
   if (open.length > 1) {
     const inner = open[open.length - 1];
-    throw new TemplateError(inner.line, `{{#${inner.kind} ${inner.name}}} বন্ধ হয়নি ({{/${inner.kind}}} নেই)`);
+    throw new TemplateError(inner.line, '{{#{kind} {name}}} বন্ধ হয়নি ({{/{kind}}} নেই)', { kind: inner.kind, name: inner.name });
   }
   return root;
 }
@@ -84,6 +92,8 @@ function countLines(text) {
   return n;
 }
 
+const UNKNOWN = 'অজানা মান "{name}"';
+
 // Checks every name against `catalog` ({ values: [names], lists: { list: [item names] } }):
 // a value must be known where it stands, a list only repeated, never printed.
 function check(node, catalog, scope) {
@@ -91,15 +101,15 @@ function check(node, catalog, scope) {
     if (child.kind === 'text') continue;
     const isList = Object.hasOwn(catalog.lists, child.name);
     if (child.kind === 'each') {
-      if (!isList) throw new TemplateError(child.line, `"${child.name}" কোনো তালিকা নয়`);
+      if (!isList) throw new TemplateError(child.line, '"{name}" কোনো তালিকা নয়', { name: child.name });
       check(child, catalog, [...scope, new Set([...catalog.lists[child.name], 'index'])]);
     } else if (child.kind === 'if') {
-      if (!isList && !scope.some((names) => names.has(child.name))) throw new TemplateError(child.line, `অজানা মান "${child.name}"`);
+      if (!isList && !scope.some((names) => names.has(child.name))) throw new TemplateError(child.line, UNKNOWN, { name: child.name });
       check(child, catalog, scope);
     } else if (isList) {
-      throw new TemplateError(child.line, `"${child.name}" একটি তালিকা: {{#each ${child.name}}} দিয়ে লিখুন`);
+      throw new TemplateError(child.line, '"{name}" একটি তালিকা: {{#each {name}}} দিয়ে লিখুন', { name: child.name });
     } else if (!scope.some((names) => names.has(child.name))) {
-      throw new TemplateError(child.line, `অজানা মান "${child.name}"`);
+      throw new TemplateError(child.line, UNKNOWN, { name: child.name });
     }
   }
 }

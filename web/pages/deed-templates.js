@@ -4,7 +4,8 @@
 // template with a mistake is not saved, and its line is shown.
 import { $ } from '../dom.js';
 import { toast } from '../feedback.js';
-import { tr } from '../i18n.js';
+import { shown, t } from '../i18n.js';
+import { mistakeText } from '../draft/texts-en.js';
 import { checkTemplate } from '../lib/deed-template.js';
 import { esc, isRecord } from '../lib/text.js';
 import { goTo, render } from '../navigation.js';
@@ -12,7 +13,7 @@ import { persist } from '../saving.js';
 import { defs } from '../schema.js';
 import { api, state, uid } from '../state.js';
 import { CATALOG, PLACEHOLDERS } from '../draft/placeholders.js';
-import { allTemplates } from './draft.js';
+import { allTemplates, templateName } from './draft.js';
 
 const FILE_KIND = 'deed-template';
 let editing = null; // the id of the template open in the editor
@@ -22,52 +23,53 @@ function ownTemplates() {
   return state.db.deedTemplates;
 }
 
-const findTemplate = (id) => allTemplates().find((t) => t.id === id);
-const findOwn = (id) => ownTemplates().find((t) => t && t.id === id);
+const findTemplate = (id) => allTemplates().find((tpl) => tpl.id === id);
+const findOwn = (id) => ownTemplates().find((tpl) => tpl && tpl.id === id);
 
 function draw() {
   const own = editing && findOwn(editing);
   if (own) return drawEditor(own);
   editing = null;
-  const rows = allTemplates().map((t) => '<tr>' +
-    `<td>${esc(t.name)}${t.starter ? ` <span class="badge warn">${esc(tr('শুরুর নমুনা — ব্যবহারের আগে প্রচলিত নিয়মের সাথে মিলিয়ে নিন', 'Starting point — check against the current rules before use'))}</span>` : ''}</td>` +
-    `<td>${esc(t.deedType)}</td><td><div class="actions-cell">` +
-    `<button class="small ghost" data-template-copy="${esc(t.id)}">${esc(tr('কপি', 'Copy'))}</button>` +
-    (t.starter ? '' : `<button class="small ghost" data-template-rename="${esc(t.id)}">${esc(tr('নাম বদল', 'Rename'))}</button>` +
-      `<button class="small" data-template-edit="${esc(t.id)}">${esc(tr('এডিট', 'Edit'))}</button>` +
-      `<button class="small danger" data-template-delete="${esc(t.id)}">${esc(tr('মুছুন', 'Delete'))}</button>`) +
-    `<button class="small ghost" data-template-export="${esc(t.id)}">${esc(tr('এক্সপোর্ট', 'Export'))}</button>` +
+  const rows = allTemplates().map((tpl) => '<tr>' +
+    `<td>${esc(templateName(tpl))}${tpl.starter ? ` <span class="badge warn">${esc(t('শুরুর নমুনা — ব্যবহারের আগে প্রচলিত নিয়মের সাথে মিলিয়ে নিন'))}</span>` : ''}</td>` +
+    `<td>${esc(shown(tpl.deedType))}</td><td><div class="actions-cell">` +
+    `<button class="small ghost" data-template-copy="${esc(tpl.id)}">${esc(t('কপি'))}</button>` +
+    (tpl.starter ? '' : `<button class="small ghost" data-template-rename="${esc(tpl.id)}">${esc(t('নাম বদল'))}</button>` +
+      `<button class="small" data-template-edit="${esc(tpl.id)}">${esc(t('এডিট'))}</button>` +
+      `<button class="small danger" data-template-delete="${esc(tpl.id)}">${esc(t('মুছুন'))}</button>`) +
+    `<button class="small ghost" data-template-export="${esc(tpl.id)}">${esc(t('এক্সপোর্ট'))}</button>` +
     '</div></td></tr>').join('');
   $('#content').innerHTML = '<div class="toolbar">' +
-    `<button class="ghost" data-nav-settings>← ${esc(tr('সেটিংস', 'Settings'))}</button><div class="grow"></div>` +
-    `<button data-template-import>${esc(tr('ফাইল থেকে ইমপোর্ট', 'Import from a file'))}</button></div>` +
-    `<div class="table-wrap"><table class="table"><thead><tr><th>${esc(tr('টেমপ্লেট', 'Template'))}</th>` +
-    `<th>${esc(tr('দলিলের ধরন', 'Deed type'))}</th><th>${esc(tr('অ্যাকশন', 'Actions'))}</th></tr></thead><tbody>${rows}</tbody></table></div>`;
+    `<button class="ghost" data-nav-settings>← ${esc(t('সেটিংস'))}</button><div class="grow"></div>` +
+    `<button data-template-import>${esc(t('ফাইল থেকে ইমপোর্ট'))}</button></div>` +
+    `<div class="table-wrap"><table class="table"><thead><tr><th>${esc(t('টেমপ্লেট'))}</th>` +
+    `<th>${esc(t('দলিলের ধরন'))}</th><th>${esc(t('অ্যাকশন'))}</th></tr></thead><tbody>${rows}</tbody></table></div>`;
 }
 
 function placeholderOptions() {
-  const values = PLACEHOLDERS.values.map(([name, label]) => `<option value="{{${name}}}">${esc(label)}</option>`).join('');
+  const values = PLACEHOLDERS.values.map(([name, label]) => `<option value="{{${name}}}">${esc(t(label))}</option>`).join('');
   const lists = Object.entries(PLACEHOLDERS.lists).map(([list, [title, fields]]) =>
-    `<optgroup label="${esc(title)}"><option value="{{#each ${list}}}\n{{/each}}">${esc(title)}: ${esc(tr('প্রত্যেকের জন্য ব্লক', 'a block for each'))}</option>` +
-    fields.map(([name, label]) => `<option value="{{${name}}}">${esc(title)}: ${esc(label)}</option>`).join('') + '</optgroup>').join('');
-  return `<optgroup label="${esc(tr('দলিল ও অফিস', 'Deed and office'))}">${values}</optgroup>${lists}`;
+    `<optgroup label="${esc(t(title))}"><option value="{{#each ${list}}}\n{{/each}}">${esc(t(title))}: ${esc(t('প্রত্যেকের জন্য ব্লক'))}</option>` +
+    fields.map(([name, label]) => `<option value="{{${name}}}">${esc(t(title))}: ${esc(t(label))}</option>`).join('') + '</optgroup>').join('');
+  return `<optgroup label="${esc(t('দলিল ও অফিস'))}">${values}</optgroup>${lists}`;
 }
 
 const deedTypes = () => defs.deeds.fields.find((f) => f.name === 'deedType').options;
 
-function drawEditor(t) {
-  const types = deedTypes().map((d) => `<option${d === t.deedType ? ' selected' : ''}>${esc(d)}</option>`).join('');
+function drawEditor(tpl) {
+  const types = deedTypes()
+    .map((d) => `<option value="${esc(d)}"${d === tpl.deedType ? ' selected' : ''}>${esc(shown(d))}</option>`).join('');
   $('#content').innerHTML = '<div class="panel template-editor">' +
-    `<div class="form-grid"><label><span>${esc(tr('নাম', 'Name'))}</span><input id="templateName" value="${esc(t.name)}"></label>` +
-    `<label><span>${esc(tr('দলিলের ধরন', 'Deed type'))}</span><select id="templateType">${types}</select></label>` +
-    `<label class="full"><span>${esc(tr('ঘর বসান', 'Insert a placeholder'))}</span><span class="template-insert">` +
+    `<div class="form-grid"><label><span>${esc(t('নাম'))}</span><input id="templateName" value="${esc(tpl.name)}"></label>` +
+    `<label><span>${esc(t('দলিলের ধরন'))}</span><select id="templateType">${types}</select></label>` +
+    `<label class="full"><span>${esc(t('ঘর বসান'))}</span><span class="template-insert">` +
     `<select id="templatePlaceholder">${placeholderOptions()}</select>` +
-    `<button type="button" class="ghost" data-template-insert>${esc(tr('বসান', 'Insert'))}</button>` +
-    `<button type="button" class="ghost" data-template-insert-if>${esc(tr('থাকলে তবেই', 'Only when present'))}</button></span></label>` +
-    `<label class="full"><span>${esc(tr('টেমপ্লেট', 'Template'))}</span><textarea id="templateBody" rows="24" spellcheck="false">${esc(t.body)}</textarea></label></div>` +
+    `<button type="button" class="ghost" data-template-insert>${esc(t('বসান'))}</button>` +
+    `<button type="button" class="ghost" data-template-insert-if>${esc(t('থাকলে তবেই'))}</button></span></label>` +
+    `<label class="full"><span>${esc(t('টেমপ্লেট'))}</span><textarea id="templateBody" rows="24" spellcheck="false">${esc(tpl.body)}</textarea></label></div>` +
     '<div id="templateError" class="draft-error" role="alert"></div>' +
-    `<div class="modal-actions"><button class="ghost" data-template-close>${esc(tr('বন্ধ', 'Close'))}</button>` +
-    `<button data-template-save>${esc(tr('যাচাই ও সংরক্ষণ', 'Check and save'))}</button></div></div>`;
+    `<div class="modal-actions"><button class="ghost" data-template-close>${esc(t('বন্ধ'))}</button>` +
+    `<button data-template-save>${esc(t('যাচাই ও সংরক্ষণ'))}</button></div></div>`;
 }
 
 // Puts `text` at the cursor of the template box (wrapping the selection for "only when").
@@ -86,58 +88,58 @@ function insertAtCursor(wrapIf) {
 }
 
 async function saveTemplate() {
-  const t = findOwn(editing);
+  const tpl = findOwn(editing);
   const body = $('#templateBody').value;
   try {
     checkTemplate(body, CATALOG);
   } catch (err) {
-    $('#templateError').textContent = err.message;
-    throw err;
+    $('#templateError').textContent = mistakeText(err);
+    throw new Error(mistakeText(err));
   }
   const name = $('#templateName').value.trim();
-  if (!name) throw new Error(tr('নাম লিখুন', 'Type a name'));
-  Object.assign(t, { name, deedType: $('#templateType').value, body });
-  await persist('সম্পাদনা', 'deedTemplates', name, t.id);
+  if (!name) throw new Error(t('টেমপ্লেটের নাম লিখুন'));
+  Object.assign(tpl, { name, deedType: $('#templateType').value, body });
+  await persist('সম্পাদনা', 'deedTemplates', name, tpl.id);
   $('#templateError').textContent = '';
-  toast(tr('টেমপ্লেট সংরক্ষণ হয়েছে', 'Template saved'));
+  toast(t('টেমপ্লেট সংরক্ষণ হয়েছে'));
 }
 
 async function addOwn(from, name) {
-  const t = { id: uid(), name, deedType: from.deedType, body: from.body };
-  ownTemplates().unshift(t);
-  await persist('নতুন', 'deedTemplates', name, t.id);
-  return t;
+  const tpl = { id: uid(), name, deedType: from.deedType, body: from.body };
+  ownTemplates().unshift(tpl);
+  await persist('নতুন', 'deedTemplates', name, tpl.id);
+  return tpl;
 }
 
 async function copyTemplate(id) {
   const from = findTemplate(id);
   if (!from) return;
-  const t = await addOwn(from, from.name.replace(/ \(শুরুর নমুনা\)$/, '') + tr(' (কপি)', ' (copy)'));
-  editing = t.id;
+  const tpl = await addOwn(from, (from.starter ? from.deedType : from.name) + t(' (কপি)'));
+  editing = tpl.id;
   render();
 }
 
 async function renameTemplate(id) {
-  const t = findOwn(id);
-  const name = t && prompt(tr('নতুন নাম', 'New name'), t.name);
+  const tpl = findOwn(id);
+  const name = tpl && prompt(t('নতুন নাম'), tpl.name);
   if (!name || !name.trim()) return;
-  t.name = name.trim();
-  await persist('সম্পাদনা', 'deedTemplates', t.name, t.id);
+  tpl.name = name.trim();
+  await persist('সম্পাদনা', 'deedTemplates', tpl.name, tpl.id);
   render();
 }
 
 async function deleteTemplate(id) {
-  const t = findOwn(id);
-  if (!t || !confirm(tr('এই টেমপ্লেট মুছবেন?', 'Delete this template?'))) return;
-  state.db.deedTemplates = ownTemplates().filter((x) => x !== t);
-  await persist('মুছুন', 'deedTemplates', t.name, t.id);
+  const tpl = findOwn(id);
+  if (!tpl || !confirm(t('এই টেমপ্লেট মুছবেন?'))) return;
+  state.db.deedTemplates = ownTemplates().filter((x) => x !== tpl);
+  await persist('মুছুন', 'deedTemplates', tpl.name, tpl.id);
   render();
 }
 
 async function exportTemplate(id) {
-  const t = findTemplate(id);
-  const file = JSON.stringify({ kind: FILE_KIND, version: 1, name: t.name, deedType: t.deedType, body: t.body }, null, 2);
-  await api.downloadFile(new Blob([file], { type: 'application/json' }), t.name.replace(/[\\/:*?"<>|]+/g, '-') + '.json');
+  const tpl = findTemplate(id);
+  const file = JSON.stringify({ kind: FILE_KIND, version: 1, name: tpl.name, deedType: tpl.deedType, body: tpl.body }, null, 2);
+  await api.downloadFile(new Blob([file], { type: 'application/json' }), tpl.name.replace(/[\\/:*?"<>|]+/g, '-') + '.json');
 }
 
 // A shared template file: refused whole, with the reason, unless it is one valid template.
@@ -146,13 +148,17 @@ export function templateFromFile(text) {
   try {
     parsed = JSON.parse(text);
   } catch (_) {
-    throw new Error(tr('ফাইলটি টেমপ্লেট নয় (JSON পড়া যায়নি)', 'The file is not a template (unreadable JSON)'));
+    throw new Error(t('ফাইলটি টেমপ্লেট নয় (JSON পড়া যায়নি)'));
   }
   if (!isRecord(parsed) || parsed.kind !== FILE_KIND || !['name', 'deedType', 'body'].every((k) => typeof parsed[k] === 'string')) {
-    throw new Error(tr('ফাইলটি দলিলের টেমপ্লেট নয়', 'The file is not a deed template'));
+    throw new Error(t('ফাইলটি দলিলের টেমপ্লেট নয়'));
   }
-  checkTemplate(parsed.body, CATALOG);
-  return { name: parsed.name.trim() || tr('ইমপোর্ট করা টেমপ্লেট', 'Imported template'), deedType: parsed.deedType, body: parsed.body };
+  try {
+    checkTemplate(parsed.body, CATALOG);
+  } catch (err) {
+    throw new Error(mistakeText(err));
+  }
+  return { name: parsed.name.trim() || t('ইমপোর্ট করা টেমপ্লেট'), deedType: parsed.deedType, body: parsed.body };
 }
 
 function chooseFile() {
@@ -169,10 +175,10 @@ function chooseFile() {
 async function importTemplate() {
   const file = await chooseFile();
   if (!file) return;
-  const t = templateFromFile(await file.text());
-  await addOwn(t, t.name);
+  const tpl = templateFromFile(await file.text());
+  await addOwn(tpl, tpl.name);
   render();
-  toast(tr('টেমপ্লেট ইমপোর্ট হয়েছে', 'Template imported'));
+  toast(t('টেমপ্লেট ইমপোর্ট হয়েছে'));
 }
 
 export const page = {

@@ -3,15 +3,17 @@
 // the document, and printed on deed paper.
 import { $ } from '../dom.js';
 import { run, toast } from '../feedback.js';
-import { tr } from '../i18n.js';
+import { dateLocale, shown, t } from '../i18n.js';
+import { mistakeText } from '../draft/texts-en.js';
 import { fillTemplate } from '../lib/deed-template.js';
 import { esc, sameId, sameText, searchKey } from '../lib/text.js';
 import { goTo, render } from '../navigation.js';
 import { mobileKey } from '../office/client-links.js';
 import { persist } from '../saving.js';
 import { recordLabel } from '../schema.js';
+import { idLookup } from '../record-index.js';
 import { api, nowIso, recordsOf, state } from '../state.js';
-import { CATALOG, clientsOf, deedFieldsOf, factsOf, firstPicks } from '../draft/facts.js';
+import { CATALOG, deedFieldsOf, factsOf, firstPicks, namedOnly } from '../draft/facts.js';
 import { applyPrintSettings, printPanel, savePrintSettings } from '../draft/print.js';
 import { storedDraft } from '../draft/stored.js';
 import { wordFileOf } from '../draft/word.js';
@@ -20,23 +22,29 @@ import { STARTERS } from '../draft/starters.js';
 export const KEEP_VERSIONS = 20;
 const SEARCH_LIMIT = 8;
 
-// The deed whose draft is open, and the draft as last loaded or saved.
-const open = { deedId: null, draft: null, loading: null };
+// The deed whose draft is open, the draft as last loaded, drawn or saved, and the editor
+// typed in since (see writtenHtml).
+const open = { deedId: null, draft: null, loading: null, typedIn: null };
 
+// One deed is found by a pass over the list: an index of the deeds would be made again
+// after every opening, which keeps the deed's fields in step with its picks.
 const deed = () => recordsOf('deeds').find((d) => sameId(d.id, open.deedId));
 
 // The office's own templates (in the document) and the starters.
 export function allTemplates() {
-  const own = Array.isArray(state.db.deedTemplates) ? state.db.deedTemplates.filter((t) => t && typeof t.body === 'string') : [];
+  const own = Array.isArray(state.db.deedTemplates) ? state.db.deedTemplates.filter((tpl) => tpl && typeof tpl.body === 'string') : [];
   return [...own, ...STARTERS];
 }
 
+// A starter is named by its deed type in the page's language; the office's own by their name.
+export const templateName = (tpl) => (tpl.starter ? `${shown(tpl.deedType)} (${t('শুরুর নমুনা')})` : tpl.name);
+
 function templateFor(deedType) {
   const list = allTemplates();
-  return list.find((t) => sameText(t.deedType, deedType)) || list.find((t) => t.id === 'starter-other');
+  return list.find((tpl) => sameText(tpl.deedType, deedType)) || list.find((tpl) => tpl.id === 'starter-other');
 }
 
-const currentTemplate = () => allTemplates().find((t) => t.id === open.draft.templateId) || templateFor(deed().deedType);
+const currentTemplate = () => allTemplates().find((tpl) => tpl.id === open.draft.templateId) || templateFor(deed().deedType);
 
 // The template filled from the records; a template mistake is shown and nothing changes.
 function assemble() {
@@ -45,7 +53,7 @@ function assemble() {
     $('#draftError').textContent = '';
     return html;
   } catch (err) {
-    $('#draftError').textContent = tr('টেমপ্লেটে ভুল — ', 'Template mistake — ') + err.message;
+    $('#draftError').textContent = t('টেমপ্লেটে ভুল — ') + mistakeText(err);
     return null;
   }
 }
@@ -64,17 +72,30 @@ const edited = () => editor().innerHTML !== open.draft.assembledHtml;
 export function openDraft(deedId) {
   open.deedId = String(deedId);
   open.draft = null;
+  open.typedIn = null;
   goTo(page.key);
+}
+
+// Unsaved writing outlives a redraw of the page (a pick, the language switch, a visit to
+// another page). It is read from the editor when that happens, not at each keystroke:
+// writing out a long draft's markup at every key would hold up the typing. The editor
+// typed in keeps its text after the page has let it go.
+function writtenHtml() {
+  if (open.typedIn) {
+    open.draft.html = open.typedIn.innerHTML;
+    open.typedIn = null;
+  }
+  return open.draft.html;
 }
 
 function draw() {
   const d = open.deedId === null ? undefined : deed();
   if (!d) {
-    $('#content').innerHTML = `<div class="panel empty">${esc(tr('কোনো দলিল বাছাই করা নেই', 'No deed chosen'))}</div>`;
+    $('#content').innerHTML = `<div class="panel empty">${esc(t('কোনো দলিল বাছাই করা নেই'))}</div>`;
     return;
   }
   if (!open.draft) {
-    $('#content').innerHTML = `<div class="panel empty">${esc(tr('খসড়া খোলা হচ্ছে…', 'Opening the draft…'))}</div>`;
+    $('#content').innerHTML = `<div class="panel empty">${esc(t('খসড়া খোলা হচ্ছে…'))}</div>`;
     const deedId = open.deedId;
     run(async () => {
       const stored = await api.loadDraft(deedId);
@@ -86,7 +107,7 @@ function draw() {
     return;
   }
   $('#content').innerHTML = pageHtml(d);
-  editor().innerHTML = open.draft.html;
+  editor().innerHTML = writtenHtml();
   applyPrintSettings();
   wirePage();
 }
@@ -95,62 +116,78 @@ async function firstAssembly() {
   const html = assemble();
   if (html === null) return;
   open.draft.html = open.draft.assembledHtml = place(html);
-  await keepDeedInStep();
+  // The writer sees the draft first; saving the deed's fields in step with it (a pass over
+  // the document) follows.
+  const [d, picks] = [deed(), open.draft.picks];
+  await drawn();
+  await keepDeedInStep(d, picks);
 }
+
+// Resolves once the page has drawn what was just put in it (soon anyway in a hidden tab,
+// which draws nothing).
+const drawn = () => new Promise((resolve) => {
+  requestAnimationFrame(() => setTimeout(resolve, 0));
+  setTimeout(resolve, 250);
+});
 
 function pageHtml(d) {
   const templates = allTemplates()
-    .map((t) => `<option value="${esc(t.id)}"${t.id === open.draft.templateId ? ' selected' : ''}>${esc(t.name)}</option>`).join('');
+    .map((tpl) => `<option value="${esc(tpl.id)}"${tpl.id === open.draft.templateId ? ' selected' : ''}>${esc(templateName(tpl))}</option>`).join('');
   return '<div class="toolbar draft-tools">' +
-    `<button class="ghost" data-draft-back>← ${esc(tr('দলিলসমূহ', 'Deeds'))}</button>` +
-    `<b class="grow">${esc(recordLabel(d))} · ${esc(d.deedType)}</b>` +
-    `<label class="draft-template"><span>${esc(tr('টেমপ্লেট', 'Template'))}</span><select id="draftTemplate">${templates}</select></label>` +
-    `<button class="ghost" data-draft-assemble>${esc(tr('আবার সাজান', 'Assemble again'))}</button>` +
-    `<button data-draft-save>${esc(tr('খসড়া সংরক্ষণ', 'খসড়া সংরক্ষণ (Save draft)'))}</button>` +
-    `<button class="ghost" data-draft-print>${esc(tr('প্রিন্ট', 'Print'))}</button>` +
-    `<button class="ghost" data-draft-word>Word ফাইল</button>` +
+    `<button class="ghost" data-draft-back>← ${esc(t('দলিলসমূহ'))}</button>` +
+    `<b class="grow">${esc(recordLabel(d))} · ${esc(shown(d.deedType))}</b>` +
+    `<label class="draft-template"><span>${esc(t('টেমপ্লেট'))}</span><select id="draftTemplate">${templates}</select></label>` +
+    `<button class="ghost" data-draft-assemble>${esc(t('আবার সাজান'))}</button>` +
+    `<button data-draft-save>${esc(t('খসড়া সংরক্ষণ'))}</button>` +
+    `<button class="ghost" data-draft-print>${esc(t('প্রিন্ট'))}</button>` +
+    `<button class="ghost" data-draft-word>${esc(t('Word ফাইল'))}</button>` +
     '</div>' +
-    `<p class="muted draft-tools draft-note">${esc(tr('শুরুর নমুনা টেমপ্লেটগুলো কেবল শুরুর জন্য: ব্যবহারের আগে প্রচলিত নিয়ম ও ফর্মের সাথে মিলিয়ে নিন।',
-      'The starter templates are starting points: check them against the current rules and forms before use.'))}</p>` +
+    `<p class="muted draft-tools draft-note">${esc(t('শুরুর নমুনা টেমপ্লেটগুলো কেবল শুরুর জন্য: ব্যবহারের আগে প্রচলিত নিয়ম ও ফর্মের সাথে মিলিয়ে নিন।'))}</p>` +
     '<div id="draftError" class="draft-error draft-tools" role="alert"></div>' +
     '<div class="draft-layout"><div class="draft-side draft-tools">' +
-    pickPanel('sellers', tr('দাতা', 'Executants')) + pickPanel('buyers', tr('গ্রহীতা', 'Recipients')) +
-    pickPanel('witnesses', tr('সাক্ষী (সর্বোচ্চ ২)', 'Witnesses (up to 2)')) + pickPanel('parcels', tr('জমি', 'Land')) +
+    pickPanel('sellers', t('দাতা')) + pickPanel('buyers', t('গ্রহীতা')) +
+    pickPanel('witnesses', t('সাক্ষী (সর্বোচ্চ ২)')) + pickPanel('parcels', t('জমি')) +
     versionsPanel() + printPanel() +
-    '</div><div class="draft-paper"><div id="deedDraft" contenteditable="true" spellcheck="false"></div></div></div>';
+    '</div><div class="draft-paper"><div id="deedDraft" contenteditable="true" spellcheck="false" role="textbox" ' +
+    // The deed is written in Bengali whatever the page's language.
+    `aria-multiline="true" aria-label="${esc(t('দলিলের খসড়া'))}" lang="bn"></div></div></div>`;
 }
 
 // ---- picks --------------------------------------------------------------------------
 
 function pickedRows(list) {
   const picks = open.draft.picks[list];
+  const landOf = idLookup('lands');
+  const clientOf = idLookup('clients');
   return picks.map((p, i) => {
     let label;
     let extra = '';
     if (list === 'parcels') {
-      const land = recordsOf('lands').find((l) => sameId(l.id, p.landId));
-      label = land ? `${land.mouza} · ${tr('খতিয়ান', 'Khatian')} ${land.khatianNo} · ${tr('দাগ', 'Dag')} ${land.dagNo} · ${land.areaDecimal} ${tr('শতাংশ', 'dec.')}` : '?';
-      extra = `<label class="pick-area"><span>${esc(tr('হস্তান্তর (শতাংশ)', 'Transferred (dec.)'))}</span>` +
+      const land = landOf(p.landId);
+      label = land ? `${land.mouza} · ${t('খতিয়ান')} ${land.khatianNo} · ${t('দাগ')} ${land.dagNo} · ${land.areaDecimal} ${t('শতাংশ')}` : '?';
+      extra = `<label class="pick-area"><span>${esc(t('হস্তান্তর (শতাংশ)'))}</span>` +
         `<input type="text" inputmode="decimal" data-area-index="${i}" value="${esc(p.area)}"></label>`;
     } else if (list === 'witnesses' && !p.clientId) {
       label = p.name + (p.address ? ', ' + p.address : '');
+    } else if (namedOnly(p)) {
+      label = `${p.name} · ${t('গ্রাহক তালিকায় নেই')}`;
     } else {
-      const c = clientsOf([list === 'witnesses' ? p.clientId : p])[0];
+      const c = clientOf(list === 'witnesses' ? p.clientId : p);
       label = c ? `${c.name} · ${c.mobile || ''}` : '?';
     }
     return `<li><span>${esc(label)}</span>${extra}<button class="small ghost" data-draft-unpick="${list}" data-index="${i}" ` +
-      `aria-label="${esc(tr('বাদ দিন', 'Remove'))}">✕</button></li>`;
+      `aria-label="${esc(t('বাদ দিন'))}">✕</button></li>`;
   }).join('');
 }
 
 function pickPanel(list, title) {
   const typed = list === 'witnesses'
-    ? `<div class="pick-typed"><input id="witnessName" placeholder="${esc(tr('অথবা নাম লিখুন', 'or type a name'))}">` +
-      `<input id="witnessAddress" placeholder="${esc(tr('ঠিকানা', 'Address'))}">` +
-      `<button class="small" data-draft-witness>${esc(tr('যোগ', 'Add'))}</button></div>`
+    ? `<div class="pick-typed"><input id="witnessName" placeholder="${esc(t('অথবা নাম লিখুন'))}">` +
+      `<input id="witnessAddress" placeholder="${esc(t('ঠিকানা'))}">` +
+      `<button class="small" data-draft-witness>${esc(t('যোগ'))}</button></div>`
     : '';
-  const hint = list === 'parcels' ? tr('মৌজা, খতিয়ান, দাগ বা মালিক দিয়ে খুঁজুন', 'Search by mouza, khatian, dag or owner')
-    : tr('নাম, মোবাইল বা এনআইডি দিয়ে খুঁজুন', 'Search by name, mobile or NID');
+  const hint = list === 'parcels' ? t('মৌজা, খতিয়ান, দাগ বা মালিক দিয়ে খুঁজুন')
+    : t('নাম, মোবাইল বা এনআইডি দিয়ে খুঁজুন');
   return `<div class="panel pick-panel" data-pick-list="${list}"><h3>${esc(title)}</h3>` +
     `<ul class="pick-list" id="picked-${list}">${pickedRows(list)}</ul>` +
     `<input class="pick-search" data-pick-search="${list}" placeholder="${esc(hint)}" autocomplete="off">` +
@@ -178,10 +215,10 @@ function showResults(list, query) {
 
 function pick(list, id) {
   const picks = open.draft.picks[list];
-  if (list === 'witnesses' && picks.length >= 2) throw new Error(tr('সাক্ষী সর্বোচ্চ দুইজন', 'Two witnesses at most'));
+  if (list === 'witnesses' && picks.length >= 2) throw new Error(t('সাক্ষী সর্বোচ্চ দুইজন'));
   if (list === 'parcels') {
     if (picks.some((p) => sameId(p.landId, id))) return;
-    const land = recordsOf('lands').find((l) => sameId(l.id, id));
+    const land = idLookup('lands')(id);
     picks.push({ landId: land.id, area: String(land.areaDecimal ?? '') });
   } else if (list === 'witnesses') {
     picks.push({ clientId: id });
@@ -193,8 +230,8 @@ function pick(list, id) {
 
 function addTypedWitness() {
   const name = $('#witnessName').value.trim();
-  if (!name) throw new Error(tr('সাক্ষীর নাম লিখুন', 'Type the witness\'s name'));
-  if (open.draft.picks.witnesses.length >= 2) throw new Error(tr('সাক্ষী সর্বোচ্চ দুইজন', 'Two witnesses at most'));
+  if (!name) throw new Error(t('সাক্ষীর নাম লিখুন'));
+  if (open.draft.picks.witnesses.length >= 2) throw new Error(t('সাক্ষী সর্বোচ্চ দুইজন'));
   open.draft.picks.witnesses.push({ name, address: $('#witnessAddress').value.trim() });
   return picksChanged();
 }
@@ -212,15 +249,13 @@ async function picksChanged() {
   open.draft.html = editor().innerHTML;
   draw();
   if (html === null && !$('#draftError').textContent) {
-    $('#draftError').textContent = tr('তথ্য বদলেছে: খসড়ায় আনতে "আবার সাজান" চাপুন (আপনার সম্পাদনা আগের সংস্করণে থাকবে)।',
-      'The facts changed: press "Assemble again" to bring them in (your edit is kept as a version).');
+    $('#draftError').textContent = t('তথ্য বদলেছে: খসড়ায় আনতে "আবার সাজান" চাপুন (আপনার সম্পাদনা আগের সংস্করণে থাকবে)।');
   }
   await keepDeedInStep();
 }
 
-async function keepDeedInStep() {
-  const d = deed();
-  const fields = deedFieldsOf(open.draft.picks);
+async function keepDeedInStep(d = deed(), picks = open.draft.picks) {
+  const fields = deedFieldsOf(picks);
   const changed = Object.keys(fields).filter((k) => String(d[k] ?? '') !== fields[k]);
   if (!changed.length) return;
   Object.assign(d, fields, { updatedAt: nowIso() });
@@ -238,12 +273,15 @@ async function storeDraft(html, replaced = open.draft.savedHtml, replacedAt = op
   next.templateId = $('#draftTemplate').value;
   await api.saveDraft(open.deedId, next);
   open.draft = next;
+  open.typedIn = null;
 }
 
+// Saving leaves the page as it stands (the writer's place in a long draft, the editor's
+// text) and shows the earlier versions anew.
 async function saveDraft() {
   await storeDraft(editor().innerHTML);
-  draw();
-  toast(tr('খসড়া সংরক্ষণ হয়েছে', 'Draft saved'));
+  showVersions();
+  toast(t('খসড়া সংরক্ষণ হয়েছে'));
 }
 
 // Assembling again replaces the text; the text it replaces, edited or not, is kept as a
@@ -256,8 +294,8 @@ async function assembleAgain() {
   const placed = place(html);
   open.draft.assembledHtml = placed;
   await storeDraft(placed, current, nowIso());
-  draw();
-  toast(tr('নতুন করে সাজানো হয়েছে; আগের লেখা সংস্করণে আছে', 'Assembled again; the earlier text is kept as a version'));
+  showVersions();
+  toast(t('নতুন করে সাজানো হয়েছে; আগের লেখা সংস্করণে আছে'));
 }
 
 async function putBack(index) {
@@ -265,17 +303,21 @@ async function putBack(index) {
   if (!version) return;
   await storeDraft(version.html, editor().innerHTML, nowIso());
   draw();
-  toast(tr('আগের সংস্করণ ফিরিয়ে আনা হয়েছে', 'The earlier version is back'));
+  toast(t('আগের সংস্করণ ফিরিয়ে আনা হয়েছে'));
 }
 
 function versionsPanel() {
-  const fmt = new Intl.DateTimeFormat(state.lang === 'en' ? 'en-GB' : 'bn-BD', { dateStyle: 'medium', timeStyle: 'short' });
+  const fmt = new Intl.DateTimeFormat(dateLocale(), { dateStyle: 'medium', timeStyle: 'short' });
   const rows = open.draft.versions.map((v, i) => `<li><span>${esc(fmt.format(new Date(v.at)))}</span>` +
-    `<button class="small ghost" data-draft-show="${i}">${esc(tr('দেখুন', 'View'))}</button>` +
-    `<button class="small" data-draft-putback="${i}">${esc(tr('ফিরিয়ে আনুন', 'Put back'))}</button></li>`).join('');
-  return `<div class="panel"><h3>${esc(tr('আগের সংস্করণ', 'Earlier versions'))}</h3>` +
-    (rows ? `<ul class="pick-list versions">${rows}</ul>` : `<p class="muted">${esc(tr('এখনো নেই', 'None yet'))}</p>`) + '</div>';
+    `<button class="small ghost" data-draft-show="${i}">${esc(t('দেখুন'))}</button>` +
+    `<button class="small" data-draft-putback="${i}">${esc(t('ফিরিয়ে আনুন'))}</button></li>`).join('');
+  return `<div class="panel" id="draftVersions"><h3>${esc(t('আগের সংস্করণসমূহ'))}</h3>` +
+    (rows ? `<ul class="pick-list versions">${rows}</ul>` : `<p class="muted">${esc(t('এখনো নেই'))}</p>`) + '</div>';
 }
+
+const showVersions = () => {
+  $('#draftVersions').outerHTML = versionsPanel();
+};
 
 function showVersion(index) {
   const version = open.draft.versions[Number(index)];
@@ -283,8 +325,8 @@ function showVersion(index) {
   const modal = document.createElement('div');
   modal.className = 'modal';
   modal.innerHTML = '<div class="modal-card wide"><div class="modal-head">' +
-    `<h3>${esc(tr('আগের সংস্করণ', 'Earlier version'))}</h3><button data-close>✕</button></div>` +
-    `<div class="draft-version"></div><div class="modal-actions"><button data-put-back>${esc(tr('ফিরিয়ে আনুন', 'Put back'))}</button></div></div>`;
+    `<h3>${esc(t('আগের সংস্করণ'))}</h3><button data-close>✕</button></div>` +
+    `<div class="draft-version" lang="bn"></div><div class="modal-actions"><button data-put-back>${esc(t('ফিরিয়ে আনুন'))}</button></div></div>`;
   modal.querySelector('.draft-version').innerHTML = version.html;
   document.body.appendChild(modal);
   modal.querySelector('[data-close]').addEventListener('click', () => modal.remove());
@@ -295,9 +337,8 @@ function showVersion(index) {
 }
 
 function wirePage() {
-  // Unsaved writing outlives a redraw of the page (a pick, the language switch).
-  editor().addEventListener('input', () => {
-    open.draft.html = editor().innerHTML;
+  editor().addEventListener('input', (e) => {
+    open.typedIn = e.currentTarget;
   });
   for (const input of document.querySelectorAll('[data-pick-search]')) {
     input.addEventListener('input', () => run(() => showResults(input.dataset.pickSearch, input.value)));
@@ -345,9 +386,9 @@ export const page = {
 
 // What the drafting page adds to the deeds' rows and detail views.
 export const draftAddons = {
-  rowActions: (kind, r) => (kind === 'deeds' ? `<button class="small ghost" data-write-deed="${esc(r.id)}">${esc(tr('দলিল লিখুন', 'Write deed'))}</button>` : ''),
+  rowActions: (kind, r) => (kind === 'deeds' ? `<button class="small ghost" data-write-deed="${esc(r.id)}">${esc(t('দলিল লিখুন'))}</button>` : ''),
   viewActions: (kind) =>
-    kind === 'deeds' ? `<button class="ghost" data-view-write-deed>${esc(tr('দলিল লিখুন', 'Write deed'))}</button>` : '',
+    kind === 'deeds' ? `<button class="ghost" data-view-write-deed>${esc(t('দলিল লিখুন'))}</button>` : '',
   wireView: (modal, kind, r) => {
     const button = modal.querySelector('[data-view-write-deed]');
     if (button) button.addEventListener('click', () => {
