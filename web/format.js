@@ -34,12 +34,13 @@ export function numberText(v) {
 
 const plainNumber = (locale) => new Intl.NumberFormat(locale, { maximumFractionDigits: 4, useGrouping: false });
 
-// A field's stored value as a view shows it: dates and numbers in the page's digits,
-// option words in the page's language, other text as typed.
+// A field's stored value as a view shows it: dates, numbers and the figures of a text of
+// figures in the page's digits, option words in the page's language, other text as typed.
 export function valueText(field, v) {
   if (v === undefined || v === null || v === '') return '';
   if (field.type === 'date') return dateFmt(v);
   if (field.type === 'number') return numberText(v);
+  if (field.figures) return digits(String(v));
   if (field.type === 'select') return shown(v);
   return String(v);
 }

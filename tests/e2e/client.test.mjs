@@ -171,7 +171,7 @@ describe('desktop mode', () => {
     assert.equal(url.searchParams.get('desktop'), '1');
     assert.ok(await page.evaluate(() => document.documentElement.classList.contains('desktop-host')));
     // The host's platform decides: on Linux it is the desktop app, not a Windows one.
-    const banner = isWindows ? 'WINDOWS APP · INSTALLED' : 'DESKTOP APP · INSTALLED';
+    const banner = isWindows ? 'উইন্ডোজ অ্যাপ · ইনস্টল করা' : 'ডেস্কটপ অ্যাপ · ইনস্টল করা';
     await page.waitForFunction((t) => document.querySelector('#downloadAppBtn b').textContent === t, banner);
     assert.equal(await page.getAttribute('#downloadAppBtn', 'download'), null);
   });
@@ -593,7 +593,7 @@ describe('browser mode (?web=1)', () => {
 
   test('keeps the document in the browser and leaves the host file alone', async () => {
     assert.ok(!(await page.evaluate(() => document.documentElement.classList.contains('desktop-host'))));
-    assert.equal(await page.textContent('#downloadAppBtn b'), 'DOWNLOAD WINDOWS APP');
+    assert.equal(await page.textContent('#downloadAppBtn b'), 'উইন্ডোজ অ্যাপ ডাউনলোড');
     assert.equal(await page.evaluate(() => localStorage.getItem('zarto_kelpin_browser_state_v5')), null);
     const hostFile = readFileSync(host.dataFile, 'utf8');
 

@@ -475,7 +475,7 @@ describe('settings', () => {
         } else {
           const mark = await toastMark(page);
           const [download] = await Promise.all([page.waitForEvent('download'), page.click('[data-backup]')]);
-          await waitToast(page, mark, 'ব্যাকআপ তৈরি হয়েছে: Browser Downloads');
+          await waitToast(page, mark, 'ব্যাকআপ তৈরি হয়েছে: ব্রাউজারের ডাউনলোড ফোল্ডার');
           backupFile = await download.path();
         }
 
@@ -506,6 +506,10 @@ describe('settings', () => {
       const { context, page } = await openApp(mode, doc);
       try {
         await goTo(page, 'settings');
+        // Where the data lives, in the page's language (the host's folder is a path).
+        if (mode === 'browser') {
+          assert.equal(await page.textContent('#content p.muted'), "Local data: This browser's Local Storage / IndexedDB");
+        }
         page.answers = [null];
         await cancelled(page, '[data-reset-demo]');
         assert.equal((await storedDoc(mode, page)).clients[0].id, 'mine');

@@ -32,14 +32,18 @@ test('every word of every record kind has its English: titles, labels, columns, 
 });
 
 test('one digit system per language: Bengali digits in Bengali mode unless the office asks for Latin', () => {
+  // The deed's fields as the schema has them: its area is a text of figures and words,
+  // its number and khatian are identifiers shown as typed.
+  const deedField = (name) => kinds.find((k) => k.module === 'deeds').fields.find((f) => f.name === name);
+  const taxYear = kinds.find((k) => k.module === 'taxes').fields.find((f) => f.name === 'year');
   const cases = [
-    // language, latinDigits setting, count, amount, date, a number field, a mixed text
-    ['bn', undefined, '১২', '৳ ১২,৫০০', '১৪/০৯/২০২৬', '১৬.৫'],
-    ['bn', 'on', '12', '৳ 12,500', '14/09/2026', '16.5'],
-    ['en', undefined, '12', '৳ 12,500', '14/09/2026', '16.5'],
-    ['en', 'on', '12', '৳ 12,500', '14/09/2026', '16.5'],
+    // language, latinDigits setting, count, amount, date, a number field, a typed area, a typed year
+    ['bn', undefined, '১২', '৳ ১২,৫০০', '১৪/০৯/২০২৬', '১৬.৫', '১৬.৫০ শতক', '১৪৩৩'],
+    ['bn', 'on', '12', '৳ 12,500', '14/09/2026', '16.5', '16.50 শতক', '1433'],
+    ['en', undefined, '12', '৳ 12,500', '14/09/2026', '16.5', '16.50 শতক', '1433'],
+    ['en', 'on', '12', '৳ 12,500', '14/09/2026', '16.5', '16.50 শতক', '1433'],
   ];
-  for (const [lang, latinDigits, count, amount, date, area] of cases) {
+  for (const [lang, latinDigits, count, amount, date, area, typedArea, year] of cases) {
     state.lang = lang;
     state.db = { settings: latinDigits ? { latinDigits } : {} };
     const where = `${lang} ${latinDigits || ''}`;
@@ -47,6 +51,11 @@ test('one digit system per language: Bengali digits in Bengali mode unless the o
     assert.equal(money('12500'), amount, where);
     assert.equal(dateFmt('2026-09-14'), date, where);
     assert.equal(valueText({ type: 'number' }, '16.50'), area, where);
+    assert.equal(valueText(deedField('area'), '16.50 শতক'), typedArea, where);
+    assert.equal(valueText(taxYear, '১৪৩৩'), year, where);
+    // Identifiers stay as typed, whichever digits they hold.
+    assert.equal(valueText(deedField('deedNo'), 'D-4821/2026'), 'D-4821/2026', where);
+    assert.equal(valueText(deedField('khatian'), '৪১২'), '৪১২', where);
   }
   // Stored figures are read whichever digits they were typed in.
   assert.equal(num('১২৫০০'), 12500);

@@ -32,6 +32,12 @@ function officeControl([label, id, key, kind]) {
   return `<label><span>${esc(t(label))}</span><input id="${id}"${type} value="${value}"></label>`;
 }
 
+// Where the document is kept: the host's data folder, or this browser's own storage.
+function dataPlace() {
+  const meta = state.meta || {};
+  return meta.platform === 'browser' ? t('এই ব্রাউজারের Local Storage / IndexedDB') : meta.userData || '';
+}
+
 function settings() {
   $('#content').innerHTML =
     `<div class="panel settings-section"><h3>${esc(t('অফিস তথ্য'))}</h3>` +
@@ -46,7 +52,7 @@ function settings() {
     `<button class="ghost" data-import-pick>${esc(t('ইমপোর্ট'))}</button>` +
     `<button class="ghost" data-open-data>${esc(t('লোকাল ডেটা ফোল্ডার'))}</button>` +
     `<button class="danger" data-reset-demo data-busy="reset">${esc(t('৩টি করে ডেমো ডেটা পুনরায় বসান'))}</button>` +
-    `</div><p class="muted">${esc(t('লোকাল ডেটা: {path}', { path: (state.meta && state.meta.userData) || '' }))}</p>` +
+    `</div><p class="muted">${esc(t('লোকাল ডেটা: {path}', { path: dataPlace() }))}</p>` +
     `<p class="muted">${esc(t('ডেমো রিসেট করলে বর্তমান লোকাল ব্যবসার ডেটা প্রতিস্থাপিত হবে। আগে ব্যাকআপ নিন।'))}</p></div>` +
     backupFolderPanel() +
     '</div>';
