@@ -187,6 +187,7 @@ export const INTERFACE_ENGLISH = {
   'লোকাল ডেটা: {path}': 'Local data: {path}',
   'এই ব্রাউজারের Local Storage / IndexedDB': "This browser's Local Storage / IndexedDB",
   'ব্রাউজারের ডাউনলোড ফোল্ডার': 'Browser Downloads',
+  'ব্রাউজার মোডে ডেটা এই ব্রাউজারের ভেতরেই থাকে; খোলার মতো কোনো ফোল্ডার নেই': 'In browser mode the data stays inside this browser; there is no folder to open',
   'ডেমো রিসেট করলে বর্তমান লোকাল ব্যবসার ডেটা প্রতিস্থাপিত হবে। আগে ব্যাকআপ নিন।':
     'Resetting the demo replaces the current local business data. Take a backup first.',
   'ব্যাকআপ ফোল্ডার': 'Backup folder',

@@ -509,6 +509,9 @@ describe('settings', () => {
         // Where the data lives, in the page's language (the host's folder is a path).
         if (mode === 'browser') {
           assert.equal(await page.textContent('#content p.muted'), "Local data: This browser's Local Storage / IndexedDB");
+          const mark = await toastMark(page);
+          await page.click('[data-open-data]');
+          assert.equal(await waitToast(page, mark, 'In browser mode'), 'In browser mode the data stays inside this browser; there is no folder to open');
         }
         page.answers = [null];
         await cancelled(page, '[data-reset-demo]');

@@ -192,7 +192,10 @@ export const page = {
     restore: () => restore(),
     restoreNamed: (d) => restoreNamed(d.restoreNamed),
     savePolicy: () => savePolicy(),
-    openData: () => api.openUserData(),
+    // A browser keeps the data in its own storage, with no folder to show: the page says
+    // so rather than report the bridge's refusal as a failure.
+    openData: () => (api.isDesktop ? api.openUserData() :
+      toast(t('ব্রাউজার মোডে ডেটা এই ব্রাউজারের ভেতরেই থাকে; খোলার মতো কোনো ফোল্ডার নেই'))),
     resetDemo: () => resetDemo(),
   },
 };
