@@ -45,6 +45,17 @@ export function valueText(field, v) {
   return String(v);
 }
 
+// A moment (an audit entry's, a backup's) as its date is written everywhere, then its time
+// on the 24-hour clock, so that no "AM" or "PM" of another language slips in.
+const dateTimeFormat = (locale) => new Intl.DateTimeFormat(locale, { day: '2-digit', month: '2-digit', year: 'numeric',
+  hour: '2-digit', minute: '2-digit', second: '2-digit', hourCycle: 'h23' });
+
+export function dateTimeFmt(v) {
+  const moment = new Date(v);
+  if (Number.isNaN(moment.getTime())) return 'Invalid Date';
+  return formatter(dateLocale(), dateTimeFormat).format(moment);
+}
+
 export function dateFmt(v) {
   if (!v) return '';
   const date = new Date(String(v) + 'T00:00:00');

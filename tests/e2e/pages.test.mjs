@@ -297,6 +297,8 @@ describe('reports', () => {
       assert.equal(items.length, 20);
       assert.equal(items[0], 'নতুন · গ্রাহক');
       assert.equal(items[19], 'নতুন · রেকর্ড 19');
+      // Written as dates are everywhere, with a 24-hour time (the office's Latin digits).
+      assert.match(await page.textContent('.timeline-item small'), /^\d{2}\/03\/2026, \d{2}:\d{2}:00 · Local$/);
     } finally {
       await context.close();
     }

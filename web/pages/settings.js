@@ -3,6 +3,7 @@
 import { isBusy, markBusy, runBusy } from '../busy.js';
 import { $ } from '../dom.js';
 import { showFailure, toast } from '../feedback.js';
+import { dateTimeFmt } from '../format.js';
 import { dateLocale, t } from '../i18n.js';
 import { esc, latinDigitsOf } from '../lib/text.js';
 import { render } from '../navigation.js';
@@ -76,14 +77,13 @@ function backupFolderPanel() {
     '</thead><tbody id="backupList"></tbody></table></div></div>';
 }
 
-const backupTime = (iso) => new Date(iso).toLocaleString(dateLocale());
 function backupSize(bytes) {
   const [amount, unit] = bytes < 1048576 ? [bytes / 1024, 'KB'] : [bytes / 1048576, 'MB'];
   return `${amount.toLocaleString(dateLocale(), { maximumFractionDigits: 1 })} ${unit}`;
 }
 
 function backupRow(b) {
-  return `<tr><td>${esc(backupTime(b.modified))}</td><td>${esc(backupSize(b.size))}</td>` +
+  return `<tr><td>${esc(dateTimeFmt(b.modified))}</td><td>${esc(backupSize(b.size))}</td>` +
     `<td>${esc(t(b.automatic ? 'স্বয়ংক্রিয়' : 'নিজে'))}</td>` +
     `<td><button class="small ghost" data-restore-named="${esc(b.name)}" data-busy="restore">${esc(t('রিস্টোর'))}</button></td></tr>`;
 }
@@ -94,7 +94,7 @@ async function showBackupFolder() {
   if (state.current !== 'settings' || !$('#backupList')) return;
   $('#autoBackup').checked = policy.automatic === true;
   $('#backupKeep').value = String(policy.keep);
-  $('#lastBackup').textContent = backups.length ? backupTime(backups[0].modified) : t('এখনো নেই');
+  $('#lastBackup').textContent = backups.length ? dateTimeFmt(backups[0].modified) : t('এখনো নেই');
   $('#backupList').innerHTML = backups.length
     ? backups.map(backupRow).join('')
     : `<tr><td colspan="4" class="muted">${esc(t('কোনো ব্যাকআপ নেই'))}</td></tr>`;
