@@ -7,7 +7,7 @@ globalThis.location = { search: '', hostname: 'example.org' };
 globalThis.localStorage = { getItem: () => null, setItem: () => {} };
 const { state } = await import('../../web/state.js');
 const { t, shown, untranslated } = await import('../../web/i18n.js');
-const { dateFmt, money, numberText, valueText } = await import('../../web/format.js');
+const { dateFmt, dateTimeFmt, money, numberText, valueText } = await import('../../web/format.js');
 const { kinds } = await import('../../web/schema.js');
 const { num } = await import('../../web/lib/text.js');
 
@@ -37,19 +37,20 @@ test('one digit system per language: Bengali digits in Bengali mode unless the o
   const deedField = (name) => kinds.find((k) => k.module === 'deeds').fields.find((f) => f.name === name);
   const taxYear = kinds.find((k) => k.module === 'taxes').fields.find((f) => f.name === 'year');
   const cases = [
-    // language, latinDigits setting, count, amount, date, a number field, a typed area, a typed year
-    ['bn', undefined, '১২', '৳ ১২,৫০০', '১৪/০৯/২০২৬', '১৬.৫', '১৬.৫০ শতক', '১৪৩৩'],
-    ['bn', 'on', '12', '৳ 12,500', '14/09/2026', '16.5', '16.50 শতক', '1433'],
-    ['en', undefined, '12', '৳ 12,500', '14/09/2026', '16.5', '16.50 শতক', '1433'],
-    ['en', 'on', '12', '৳ 12,500', '14/09/2026', '16.5', '16.50 শতক', '1433'],
+    // language, latinDigits setting, count, amount, date, a moment, a number field, a typed area, a typed year
+    ['bn', undefined, '১২', '৳ ১২,৫০০', '১৪/০৯/২০২৬', '১৪/০৯/২০২৬, ১৮:০৫:০০', '১৬.৫', '১৬.৫০ শতক', '১৪৩৩'],
+    ['bn', 'on', '12', '৳ 12,500', '14/09/2026', '14/09/2026, 18:05:00', '16.5', '16.50 শতক', '1433'],
+    ['en', undefined, '12', '৳ 12,500', '14/09/2026', '14/09/2026, 18:05:00', '16.5', '16.50 শতক', '1433'],
+    ['en', 'on', '12', '৳ 12,500', '14/09/2026', '14/09/2026, 18:05:00', '16.5', '16.50 শতক', '1433'],
   ];
-  for (const [lang, latinDigits, count, amount, date, area, typedArea, year] of cases) {
+  for (const [lang, latinDigits, count, amount, date, moment, area, typedArea, year] of cases) {
     state.lang = lang;
     state.db = { settings: latinDigits ? { latinDigits } : {} };
     const where = `${lang} ${latinDigits || ''}`;
     assert.equal(numberText(12), count, where);
     assert.equal(money('12500'), amount, where);
     assert.equal(dateFmt('2026-09-14'), date, where);
+    assert.equal(dateTimeFmt('2026-09-14T18:05:00'), moment, where); // local time
     assert.equal(valueText({ type: 'number' }, '16.50'), area, where);
     assert.equal(valueText(deedField('area'), '16.50 শতক'), typedArea, where);
     assert.equal(valueText(taxYear, '১৪৩৩'), year, where);
