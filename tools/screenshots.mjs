@@ -5,8 +5,10 @@
 import { mkdtemp, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { removeHome, repoRoot, startHost } from '../tests/http/harness.mjs';
-import { launchBrowser, openPage, openSignedIn, storeDocument } from '../tests/e2e/helpers.mjs';
+import { repoRoot } from '../tests/http/harness.mjs';
+import {
+  openPage, openSignedIn, startBrowserAndHost, stopBrowserAndHost, storeDocument,
+} from '../tests/e2e/helpers.mjs';
 
 const VIEWPORT = { width: 1366, height: 768 };
 
@@ -60,8 +62,7 @@ async function setMode(page, lang, theme) {
 const dir = await mkdtemp(join(tmpdir(), 'zk-shots-'));
 const csv = join(dir, 'clients-2025.csv');
 await writeFile(csv, CLIENTS_CSV);
-const browser = await launchBrowser();
-const host = await startHost();
+const { browser, host } = await startBrowserAndHost();
 try {
   await storeDocument(host, withWeekOfIncome(await (await host.api('/api/state')).json()));
 
@@ -99,8 +100,6 @@ try {
   await shoot(page, 'settings.png');
   await context.close();
 } finally {
-  await browser.close();
-  await host.stop().catch(() => host.kill());
-  await removeHome(host.home);
+  await stopBrowserAndHost(browser, host);
   await rm(dir, { recursive: true, force: true });
 }
