@@ -37,13 +37,14 @@ test('one digit system per language: Bengali digits in Bengali mode unless the o
   const deedField = (name) => kinds.find((k) => k.module === 'deeds').fields.find((f) => f.name === name);
   const taxYear = kinds.find((k) => k.module === 'taxes').fields.find((f) => f.name === 'year');
   const cases = [
-    // language, latinDigits setting, count, amount, date, a moment, a number field, a typed area, a typed year
-    ['bn', undefined, '১২', '৳ ১২,৫০০', '১৪/০৯/২০২৬', '১৪/০৯/২০২৬, ১৮:০৫:০০', '১৬.৫', '১৬.৫০ শতক', '১৪৩৩'],
-    ['bn', 'on', '12', '৳ 12,500', '14/09/2026', '14/09/2026, 18:05:00', '16.5', '16.50 শতক', '1433'],
-    ['en', undefined, '12', '৳ 12,500', '14/09/2026', '14/09/2026, 18:05:00', '16.5', '16.50 শতক', '1433'],
-    ['en', 'on', '12', '৳ 12,500', '14/09/2026', '14/09/2026, 18:05:00', '16.5', '16.50 শতক', '1433'],
+    // language, latinDigits setting, count, amount, date, a moment, a number field, a typed area, a typed year,
+    // an interface text holding a figure
+    ['bn', undefined, '১২', '৳ ১২,৫০০', '১৪/০৯/২০২৬', '১৪/০৯/২০২৬, ১৮:০৫:০০', '১৬.৫', '১৬.৫০ শতক', '১৪৩৩', '৭ দিনের আয়'],
+    ['bn', 'on', '12', '৳ 12,500', '14/09/2026', '14/09/2026, 18:05:00', '16.5', '16.50 শতক', '1433', '7 দিনের আয়'],
+    ['en', undefined, '12', '৳ 12,500', '14/09/2026', '14/09/2026, 18:05:00', '16.5', '16.50 শতক', '1433', 'Income of 7 days'],
+    ['en', 'on', '12', '৳ 12,500', '14/09/2026', '14/09/2026, 18:05:00', '16.5', '16.50 শতক', '1433', 'Income of 7 days'],
   ];
-  for (const [lang, latinDigits, count, amount, date, moment, area, typedArea, year] of cases) {
+  for (const [lang, latinDigits, count, amount, date, moment, area, typedArea, year, text] of cases) {
     state.lang = lang;
     state.db = { settings: latinDigits ? { latinDigits } : {} };
     const where = `${lang} ${latinDigits || ''}`;
@@ -51,6 +52,9 @@ test('one digit system per language: Bengali digits in Bengali mode unless the o
     assert.equal(money('12500'), amount, where);
     assert.equal(dateFmt('2026-09-14'), date, where);
     assert.equal(dateTimeFmt('2026-09-14T18:05:00'), moment, where); // local time
+    assert.equal(t('৭ দিনের আয়'), text, where);
+    // A value filled into a text keeps its own digits.
+    assert.equal(t('লোকাল ডেটা: {path}', { path: 'ফোল্ডার-১' }).endsWith('ফোল্ডার-১'), true, where);
     assert.equal(valueText({ type: 'number' }, '16.50'), area, where);
     assert.equal(valueText(deedField('area'), '16.50 শতক'), typedArea, where);
     assert.equal(valueText(taxYear, '১৪৩৩'), year, where);
