@@ -363,8 +363,12 @@ describe('desktop mode', () => {
     await page.waitForFunction(() => document.querySelector('#langBtn').textContent === 'বাংলা');
     assert.equal(await page.textContent('#pageTitle'), 'Clients');
     assert.equal(await page.textContent('#nav [data-nav="clients"] span:last-child'), 'Clients');
-    let data = readDataFile(host);
-    assert.equal(data.settings.language, 'en');
+    // The switch shows before it is stored: wait for the stored document to have it.
+    const stored = (holds) => waitFor(() => {
+      const d = readDataFile(host);
+      return holds(d) && d;
+    }, { what: 'the language switch stored' });
+    let data = await stored((d) => d.settings.language === 'en');
     assert.deepEqual([data.audit[0].action, data.audit[0].module, data.audit[0].label], ['ভাষা', 'settings', 'en']);
 
     await page.click('#themeBtn');
@@ -378,7 +382,7 @@ describe('desktop mode', () => {
     await page.click('#langBtn');
     await page.waitForFunction(() => document.querySelector('#langBtn').textContent === 'EN');
     await page.click('#themeBtn');
-    data = readDataFile(host);
+    data = await stored((d) => d.settings.language === 'bn');
     assert.deepEqual([data.audit[0].label, data.audit[1].label], ['bn', 'en']);
     assert.ok(!(await page.evaluate(() => document.documentElement.classList.contains('light'))));
   });
@@ -461,7 +465,11 @@ describe('desktop mode', () => {
     await page.waitForSelector('#app:not(.hidden)');
     await page.click('#langBtn');
     await page.waitForFunction(() => document.querySelector('#langBtn').textContent === 'বাংলা');
-    const audit = readDataFile(host).audit;
+    // Shown before stored: wait for the stored document to record the switch.
+    const { audit } = await waitFor(() => {
+      const d = readDataFile(host);
+      return d.settings.language === 'en' && d;
+    }, { what: 'the language switch stored' });
     assert.equal(audit.length, 1000);
     assert.equal(audit[0].action, 'ভাষা');
     assert.equal(audit[1].id, 'old-0');
