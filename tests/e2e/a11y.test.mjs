@@ -59,6 +59,9 @@ async function axeFindings(page) {
     .map((v) => `${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(' | ')}`);
 }
 
+// Waits for the page's saves (a language switch stores the language) to be written.
+const savesWritten = (page) => page.evaluate(async () => (await import('./saving.js')).savesSettled());
+
 async function setMode(page, lang, theme) {
   await page.evaluate(async ([lang, theme]) => {
     const { state } = await import('./state.js');
@@ -68,6 +71,7 @@ async function setMode(page, lang, theme) {
     }
   }, [lang, theme]);
   await page.waitForFunction((l) => document.documentElement.lang === l, lang);
+  await savesWritten(page); // stored too, so that the next page opened finds it
 }
 
 for (const lang of ['bn', 'en']) {
@@ -88,6 +92,7 @@ for (const lang of ['bn', 'en']) {
       findings.push(...(await axeFindings(gate)).map((f) => `sign-in: ${f}`));
       // Put the language back for the signed-in context (the switch saved it).
       await gateLanguage('bn');
+      await savesWritten(gate);
       await gateContext.close();
 
       const { context, page } = await openSignedIn(browser, host, { viewport: VIEWPORT });
@@ -139,6 +144,7 @@ test('the sign-in screen speaks the chosen language but for the product\'s name 
       assert.deepEqual((await gateTexts(page)).filter((line) => BENGALI.test(line)), [], address);
       await page.click('#signinLangBtn');
       await page.waitForFunction(() => document.documentElement.lang === 'bn');
+      await savesWritten(page); // the next tests find the stored language Bengali again
     } finally {
       await context.close();
     }
