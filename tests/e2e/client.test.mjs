@@ -165,6 +165,13 @@ describe('desktop mode', () => {
     await removeHome(host.home);
   });
 
+  // The stored document once `holds` is true of it: a change such as a language switch
+  // shows on the page before the host has stored it.
+  const storedWhen = (holds) => waitFor(() => {
+    const d = readDataFile(host);
+    return holds(d) && d;
+  }, { what: 'the change stored' });
+
   test('the page drops the run key from its address and shows the installed-app banner', async () => {
     const url = new URL(page.url());
     assert.equal(url.searchParams.get('key'), null);
@@ -363,12 +370,7 @@ describe('desktop mode', () => {
     await page.waitForFunction(() => document.querySelector('#langBtn').textContent === 'বাংলা');
     assert.equal(await page.textContent('#pageTitle'), 'Clients');
     assert.equal(await page.textContent('#nav [data-nav="clients"] span:last-child'), 'Clients');
-    // The switch shows before it is stored: wait for the stored document to have it.
-    const stored = (holds) => waitFor(() => {
-      const d = readDataFile(host);
-      return holds(d) && d;
-    }, { what: 'the language switch stored' });
-    let data = await stored((d) => d.settings.language === 'en');
+    let data = await storedWhen((d) => d.settings.language === 'en');
     assert.deepEqual([data.audit[0].action, data.audit[0].module, data.audit[0].label], ['ভাষা', 'settings', 'en']);
 
     await page.click('#themeBtn');
@@ -382,7 +384,7 @@ describe('desktop mode', () => {
     await page.click('#langBtn');
     await page.waitForFunction(() => document.querySelector('#langBtn').textContent === 'EN');
     await page.click('#themeBtn');
-    data = await stored((d) => d.settings.language === 'bn');
+    data = await storedWhen((d) => d.settings.language === 'bn');
     assert.deepEqual([data.audit[0].label, data.audit[1].label], ['bn', 'en']);
     assert.ok(!(await page.evaluate(() => document.documentElement.classList.contains('light'))));
   });
@@ -465,11 +467,7 @@ describe('desktop mode', () => {
     await page.waitForSelector('#app:not(.hidden)');
     await page.click('#langBtn');
     await page.waitForFunction(() => document.querySelector('#langBtn').textContent === 'বাংলা');
-    // Shown before stored: wait for the stored document to record the switch.
-    const { audit } = await waitFor(() => {
-      const d = readDataFile(host);
-      return d.settings.language === 'en' && d;
-    }, { what: 'the language switch stored' });
+    const { audit } = await storedWhen((d) => d.settings.language === 'en');
     assert.equal(audit.length, 1000);
     assert.equal(audit[0].action, 'ভাষা');
     assert.equal(audit[1].id, 'old-0');
