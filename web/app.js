@@ -127,7 +127,7 @@ function fitPageToMode() {
   document.documentElement.classList.add('desktop-host');
   const link = document.getElementById('downloadAppBtn');
   if (link) {
-    link.querySelector('small').textContent = 'Furniture-size Desktop · Local PC data';
+    sayStatic(link.querySelector('small'), 'ডেস্কটপ অ্যাপ · এই পিসিতে ডেটা');
     link.removeAttribute('download');
     link.setAttribute('href', '#');
     link.addEventListener('click', (e) => e.preventDefault());
@@ -136,7 +136,14 @@ function fitPageToMode() {
 
 function showInstalledBanner(platform) {
   const bold = document.querySelector('#downloadAppBtn b');
-  if (bold) bold.textContent = platform === 'windows' ? 'WINDOWS APP · INSTALLED' : 'DESKTOP APP · INSTALLED';
+  if (bold) sayStatic(bold, platform === 'windows' ? 'উইন্ডোজ অ্যাপ · ইনস্টল করা' : 'ডেস্কটপ অ্যাপ · ইনস্টল করা');
+}
+
+// A text of the page's markup changed for good: kept as the element's Bengali text, so
+// that a language switch words it again.
+function sayStatic(el, bn) {
+  el.dataset.t = bn;
+  el.textContent = t(bn);
 }
 
 // Another tab of the app stored the document (browser mode): this page takes that copy

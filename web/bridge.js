@@ -397,8 +397,10 @@ function loadBrowserDoc() {
 const browserBackend = {
   isDesktop: false,
 
+  // No folder holds the data here: platform "browser" says where it lives, and the page
+  // words that in its own language.
   async getMeta() {
-    return { version: '5.0.0-web', userData: 'এই Browser-এর Local Storage / IndexedDB', platform: 'browser' };
+    return { version: '5.0.0-web', userData: '', platform: 'browser' };
   },
 
   load: async () => loadBrowserDoc(),

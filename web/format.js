@@ -34,14 +34,26 @@ export function numberText(v) {
 
 const plainNumber = (locale) => new Intl.NumberFormat(locale, { maximumFractionDigits: 4, useGrouping: false });
 
-// A field's stored value as a view shows it: dates and numbers in the page's digits,
-// option words in the page's language, other text as typed.
+// A field's stored value as a view shows it: dates, numbers and the figures of a text of
+// figures in the page's digits, option words in the page's language, other text as typed.
 export function valueText(field, v) {
   if (v === undefined || v === null || v === '') return '';
   if (field.type === 'date') return dateFmt(v);
   if (field.type === 'number') return numberText(v);
+  if (field.figures) return digits(String(v));
   if (field.type === 'select') return shown(v);
   return String(v);
+}
+
+// A moment (an audit entry's, a backup's) as its date is written everywhere, then its time
+// on the 24-hour clock, so that no "AM" or "PM" of another language slips in.
+const dateTimeFormat = (locale) => new Intl.DateTimeFormat(locale, { day: '2-digit', month: '2-digit', year: 'numeric',
+  hour: '2-digit', minute: '2-digit', second: '2-digit', hourCycle: 'h23' });
+
+export function dateTimeFmt(v) {
+  const moment = new Date(v);
+  if (Number.isNaN(moment.getTime())) return 'Invalid Date';
+  return formatter(dateLocale(), dateTimeFormat).format(moment);
 }
 
 export function dateFmt(v) {

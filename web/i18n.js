@@ -5,6 +5,7 @@
 // English form. The table is built from the record kinds (titles, field labels, columns,
 // option values) and the interface texts, and features add their own with addTexts.
 import { usesLatinDigits } from './lib/office-settings.js';
+import { latinDigitsOf } from './lib/text.js';
 import { INTERFACE_ENGLISH } from './texts-en.js';
 import { kinds, SCHEMA_ENGLISH } from './schema.js';
 import { state } from './state.js';
@@ -30,7 +31,7 @@ const fill = (text, vars) => (vars ? text.replace(/\{(\w+)\}/g, (m, k) => (k in 
 // An interface text in the page's language; `vars` fill its {name} places (after the
 // lookup, so the table holds one entry per text, not per value).
 export function t(bn, vars) {
-  if (state.lang !== 'en') return fill(bn, vars);
+  if (state.lang !== 'en') return fill(ownDigits(bn), vars);
   const en = english.get(bn.normalize('NFC'));
   if (en === undefined) {
     missing.add(bn);
@@ -60,12 +61,14 @@ export const dateLocale = () => (state.lang === 'bn' ? (latinDigits() ? 'bn-BD-u
 export const numberLocale = () => (state.lang === 'bn' ? (latinDigits() ? 'bn-BD-u-nu-latn' : 'bn-BD') : 'en-US');
 
 const BENGALI_DIGITS = '০১২৩৪৫৬৭৮৯';
+// The table's Bengali texts carry Bengali digits ("৭ দিনের আয়"); when the office asks for
+// Latin digits they are written in Latin ones like every figure. Only the text itself: the
+// values filled into it afterwards are shown as their callers wrote them.
+const ownDigits = (bn) => (latinDigits() ? latinDigitsOf(bn) : bn);
 // Every digit of a text in the page's digit system.
 export function digits(text) {
   const s = String(text);
-  return latinDigits()
-    ? s.replace(/[০-৯]/g, (d) => String(BENGALI_DIGITS.indexOf(d)))
-    : s.replace(/[0-9]/g, (d) => BENGALI_DIGITS[d]);
+  return latinDigits() ? latinDigitsOf(s) : s.replace(/[0-9]/g, (d) => BENGALI_DIGITS[d]);
 }
 
 // The static texts of index.html: an element's data-t holds its Bengali text, data-t-title,

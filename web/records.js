@@ -55,7 +55,8 @@ function cellText(v, fmt, key) {
   const k = String(key || '');
   if (k.toLowerCase().includes('date') || k.includes('তারিখ')) return dateFmt(v);
   const text = v === undefined || v === null ? '' : String(v);
-  return text === '' ? '—' : shown(text);
+  if (text === '') return '—';
+  return fmt === 'figures' ? digits(text) : shown(text);
 }
 
 function fmtCell(v, fmt, key) {

@@ -13,11 +13,20 @@ function f(name, label, required = false, type = 'text', full = false) {
   return { name, label, required, type, full };
 }
 
+// A text field of figures with their words: an area with its unit ("16.50 শতক"), a tax
+// year ("১৪৩২-৩৩"). Stored as typed and shown with the page's digits. Identifiers that
+// people copy and search for (mobile, NID, deed, case, khatian and dag numbers) are
+// plain text fields: they show as typed.
+function m(name, label, required = false) {
+  return { ...f(name, label, required), figures: true };
+}
+
 function s(name, label, options, required = false, full = false) {
   return { name, label, options, required, type: 'select', full };
 }
 
-// A list column; `fmt` writes its values as money ('money') or as a figure ('number').
+// A list column; `fmt` writes its values as money ('money'), as a figure ('number') or as
+// text with the page's digits ('figures').
 function col(label, key, fmt) {
   return fmt ? { label, key, fmt } : { label, key };
 }
@@ -76,7 +85,7 @@ const recordFields = [
   f('bsDag', 'বিএস/বিআরএস দাগ'),
   f('mutationKhatian', 'নামজারি খতিয়ান'),
   f('mutationDag', 'নামজারি দাগ'),
-  f('area', 'জমির পরিমাণ'),
+  m('area', 'জমির পরিমাণ'),
   f('notes', 'মন্তব্য', false, 'textarea', true),
 ];
 
@@ -91,7 +100,7 @@ const deedFields = [
   f('mouza', 'মৌজা'),
   f('khatian', 'খতিয়ান'),
   f('dag', 'দাগ'),
-  f('area', 'জমির পরিমাণ'),
+  m('area', 'জমির পরিমাণ'),
   f('deedValue', 'দলিল মূল্য', false, 'number'),
   f('stampCost', 'স্ট্যাম্প খরচ', false, 'number'),
   f('registrationFee', 'রেজিস্ট্রি ফি', false, 'number'),
@@ -108,7 +117,7 @@ const mutationFields = [
   f('landOffice', 'ভূমি অফিস'),
   f('mouza', 'মৌজা'),
   f('khatianDag', 'খতিয়ান/দাগ'),
-  f('area', 'জমির পরিমাণ'),
+  m('area', 'জমির পরিমাণ'),
   f('fee', 'ফি', false, 'number'),
   f('hearingDate', 'শুনানির তারিখ', false, 'date'),
   s('status', 'অবস্থা', ['আবেদন', 'তদন্তাধীন', 'শুনানি', 'অনুমোদিত', 'খতিয়ান প্রস্তুত', 'বাতিল']),
@@ -121,7 +130,7 @@ const taxFields = [
   f('owner', 'মালিক', true),
   f('holding', 'হোল্ডিং নম্বর'),
   f('mouza', 'মৌজা'),
-  f('year', 'কর সন', true),
+  m('year', 'কর সন', true),
   f('amount', 'পরিশোধ', false, 'number'),
   f('due', 'বকেয়া', false, 'number'),
   f('paymentDate', 'পরিশোধের তারিখ', false, 'date'),
@@ -227,7 +236,7 @@ const KINDS = [
     title: ['খাজনা / ভূমি কর', 'Land Tax', 'land tax entry'],
     icon: '৳',
     fields: taxFields,
-    columns: [col('মালিক', 'owner'), col('হোল্ডিং', 'holding'), col('সন', 'year'), col('পরিশোধ', 'amount', 'money'),
+    columns: [col('মালিক', 'owner'), col('হোল্ডিং', 'holding'), col('সন', 'year', 'figures'), col('পরিশোধ', 'amount', 'money'),
       col('বকেয়া', 'due', 'money'), col('অবস্থা', 'status')],
     clientFields: ['owner'],
     ledger: true,

@@ -70,6 +70,9 @@ async function axeFindings(page) {
     .map((v) => `${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(' | ')}`);
 }
 
+// Waits for the page's saves (a language switch stores the language) to be written.
+const savesWritten = (page) => page.evaluate(async () => (await import('./saving.js')).savesSettled());
+
 async function setMode(page, lang, theme) {
   await page.evaluate(async ([lang, theme]) => {
     const { state } = await import('./state.js');
@@ -79,6 +82,7 @@ async function setMode(page, lang, theme) {
     }
   }, [lang, theme]);
   await page.waitForFunction((l) => document.documentElement.lang === l, lang);
+  await savesWritten(page); // stored too, so that the next page opened finds it
 }
 
 for (const lang of ['bn', 'en']) {
@@ -99,6 +103,7 @@ for (const lang of ['bn', 'en']) {
       findings.push(...(await axeFindings(gate)).map((f) => `sign-in: ${f}`));
       // Put the language back for the signed-in context (the switch saved it).
       await gateLanguage('bn');
+      await savesWritten(gate);
       await gateContext.close();
 
       const { context, page } = await openSignedIn(browser, host, { viewport: VIEWPORT });
@@ -114,6 +119,48 @@ for (const lang of ['bn', 'en']) {
     });
   }
 }
+
+// The sign-in screen's texts (the hidden registration pane's too), its placeholders and
+// names included, less what is marked as written in a language of its own (the product's
+// name, the language switch).
+const gateTexts = (page) => page.evaluate(() => {
+  const gate = document.querySelector('#login');
+  const texts = [];
+  const walk = document.createTreeWalker(gate, NodeFilter.SHOW_TEXT);
+  for (let node = walk.nextNode(); node; node = walk.nextNode()) {
+    const own = node.parentElement.closest('[lang]');
+    if (!own || !gate.contains(own)) texts.push(node.textContent);
+  }
+  for (const el of gate.querySelectorAll('[placeholder], [title], [aria-label]')) {
+    texts.push(el.getAttribute('placeholder'), el.getAttribute('title'), el.getAttribute('aria-label'));
+  }
+  return texts.filter(Boolean).map((line) => line.trim()).filter(Boolean);
+});
+
+test('the sign-in screen speaks the chosen language but for the product\'s name (desktop and browser mode)', async () => {
+  const LATIN = /[A-Za-z]/;
+  const BENGALI = /[\u0980-\u09f2\u09f4-\u09ff]/;
+  for (const address of [host.url, `${host.origin}/?web=1`]) {
+    const context = await browser.newContext({ viewport: VIEWPORT });
+    try {
+      const page = await openPage(context, address);
+      await page.waitForSelector('#loginBtn');
+      // The desktop program names itself installed once its platform is known.
+      if (address === host.url) await page.waitForFunction(() => !/ডাউনলোড/.test(document.querySelector('#downloadAppBtn b').textContent));
+      const bengali = await gateTexts(page);
+      // The mobile number's pattern is no word.
+      assert.deepEqual(bengali.filter((line) => LATIN.test(line.replace('01XXXXXXXXX', ''))), [], address);
+      await page.click('#signinLangBtn');
+      await page.waitForFunction(() => document.documentElement.lang === 'en');
+      assert.deepEqual((await gateTexts(page)).filter((line) => BENGALI.test(line)), [], address);
+      await page.click('#signinLangBtn');
+      await page.waitForFunction(() => document.documentElement.lang === 'bn');
+      await savesWritten(page); // the next tests find the stored language Bengali again
+    } finally {
+      await context.close();
+    }
+  }
+});
 
 test('English mode leaves no interface text in Bengali on any screen', async () => {
   const { context, page } = await openSignedIn(browser, host, { viewport: VIEWPORT });

@@ -78,8 +78,10 @@ describe('backup folder on the settings page', () => {
       assert.match(await row.textContent(), /নিজে/, 'a manual archive is marked as such');
       assert.match(await page.locator('#backupList').textContent(), /স্বয়ংক্রিয়/, 'the start backup is listed as automatic');
       const newest = (await (await host.api('/api/backups')).json()).backups[0];
-      assert.equal(await page.locator('#lastBackup').textContent(),
-        await page.evaluate((iso) => new Date(iso).toLocaleString('bn-BD'), newest.modified));
+      // The newest archive's moment: the date as everywhere, a 24-hour time, Bengali digits.
+      const last = await page.locator('#lastBackup').textContent();
+      assert.equal(last, await page.evaluate(async (iso) => (await import('./format.js')).dateTimeFmt(iso), newest.modified));
+      assert.match(last, /^[০-৯]{2}\/[০-৯]{2}\/[০-৯]{4}, [০-৯]{2}:[০-৯]{2}:[০-৯]{2}$/);
 
       // Cancelled: nothing happens.
       page.answers = [false];

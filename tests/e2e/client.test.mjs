@@ -165,13 +165,20 @@ describe('desktop mode', () => {
     await removeHome(host.home);
   });
 
+  // The stored document once `holds` is true of it: a change such as a language switch
+  // shows on the page before the host has stored it.
+  const storedWhen = (holds) => waitFor(() => {
+    const d = readDataFile(host);
+    return holds(d) && d;
+  }, { what: 'the change stored' });
+
   test('the page drops the run key from its address and shows the installed-app banner', async () => {
     const url = new URL(page.url());
     assert.equal(url.searchParams.get('key'), null);
     assert.equal(url.searchParams.get('desktop'), '1');
     assert.ok(await page.evaluate(() => document.documentElement.classList.contains('desktop-host')));
     // The host's platform decides: on Linux it is the desktop app, not a Windows one.
-    const banner = isWindows ? 'WINDOWS APP · INSTALLED' : 'DESKTOP APP · INSTALLED';
+    const banner = isWindows ? 'উইন্ডোজ অ্যাপ · ইনস্টল করা' : 'ডেস্কটপ অ্যাপ · ইনস্টল করা';
     await page.waitForFunction((t) => document.querySelector('#downloadAppBtn b').textContent === t, banner);
     assert.equal(await page.getAttribute('#downloadAppBtn', 'download'), null);
   });
@@ -363,8 +370,7 @@ describe('desktop mode', () => {
     await page.waitForFunction(() => document.querySelector('#langBtn').textContent === 'বাংলা');
     assert.equal(await page.textContent('#pageTitle'), 'Clients');
     assert.equal(await page.textContent('#nav [data-nav="clients"] span:last-child'), 'Clients');
-    let data = readDataFile(host);
-    assert.equal(data.settings.language, 'en');
+    let data = await storedWhen((d) => d.settings.language === 'en');
     assert.deepEqual([data.audit[0].action, data.audit[0].module, data.audit[0].label], ['ভাষা', 'settings', 'en']);
 
     await page.click('#themeBtn');
@@ -378,7 +384,7 @@ describe('desktop mode', () => {
     await page.click('#langBtn');
     await page.waitForFunction(() => document.querySelector('#langBtn').textContent === 'EN');
     await page.click('#themeBtn');
-    data = readDataFile(host);
+    data = await storedWhen((d) => d.settings.language === 'bn');
     assert.deepEqual([data.audit[0].label, data.audit[1].label], ['bn', 'en']);
     assert.ok(!(await page.evaluate(() => document.documentElement.classList.contains('light'))));
   });
@@ -461,7 +467,7 @@ describe('desktop mode', () => {
     await page.waitForSelector('#app:not(.hidden)');
     await page.click('#langBtn');
     await page.waitForFunction(() => document.querySelector('#langBtn').textContent === 'বাংলা');
-    const audit = readDataFile(host).audit;
+    const { audit } = await storedWhen((d) => d.settings.language === 'en');
     assert.equal(audit.length, 1000);
     assert.equal(audit[0].action, 'ভাষা');
     assert.equal(audit[1].id, 'old-0');
@@ -593,7 +599,7 @@ describe('browser mode (?web=1)', () => {
 
   test('keeps the document in the browser and leaves the host file alone', async () => {
     assert.ok(!(await page.evaluate(() => document.documentElement.classList.contains('desktop-host'))));
-    assert.equal(await page.textContent('#downloadAppBtn b'), 'DOWNLOAD WINDOWS APP');
+    assert.equal(await page.textContent('#downloadAppBtn b'), 'উইন্ডোজ অ্যাপ ডাউনলোড');
     assert.equal(await page.evaluate(() => localStorage.getItem('zarto_kelpin_browser_state_v5')), null);
     const hostFile = readFileSync(host.dataFile, 'utf8');
 

@@ -264,6 +264,53 @@ describe('receipts, amounts in words and Bengali dates', () => {
   });
 });
 
+describe('figures typed as text', () => {
+  // The demo's first deed and khatian record hold the area "16.50 শতক", its land taxes the
+  // year "১৪৩৩", its khatian and dag numbers are Bengali digits and its deed number Latin.
+  test('areas and tax years show in the page\'s digits, identifiers as typed', async () => {
+    const cases = [
+      // language, latinDigits setting, area, tax year
+      ['bn', '', '১৬.৫০ শতক', '১৪৩৩'],
+      ['bn', 'on', '16.50 শতক', '1433'],
+      ['en', '', '16.50 শতক', '1433'],
+    ];
+    for (const [language, latinDigits, area, year] of cases) {
+      const where = `${language} ${latinDigits}`;
+      const { context, page } = await openWith((doc) => Object.assign(doc.settings, { language, latinDigits }));
+      try {
+        await page.click('#nav [data-nav="taxes"]');
+        assert.deepEqual(await texts(page, '#tableHost tbody td:nth-child(3)'), [year, year, year], where);
+
+        await page.click('#nav [data-nav="deeds"]');
+        await page.click('#content [data-view="deeds"][data-id="demo-deed-1"]');
+        // Deed number, khatian, dag and area, in the form's order.
+        const shown = await texts(page, '.modal .detail-item > b');
+        assert.deepEqual([shown[0], shown[7], shown[8], shown[9]], ['D-4821/2026', '৪১২', '১২৮৫', area], where);
+        await page.click('.modal [data-close]');
+
+        await page.click('#nav [data-nav="clients"]');
+        await page.click('#content [data-ledger="demo-client-1"]');
+        await page.waitForSelector('.ledger');
+        const record = await texts(page, '.ledger-group[data-group="records"] tbody td:nth-child(3)');
+        assert.ok(record[0].endsWith(`৪১২ · ${area}`), `${where}: ${record[0]}`);
+        assert.deepEqual(await texts(page, '.ledger-group[data-group="taxes"] .link-btn'), [`${year} · H-245`], where);
+      } finally {
+        await context.close();
+      }
+    }
+    // The export keeps what was typed.
+    const { context, page } = await openWith((doc) => Object.assign(doc.settings, { language: 'bn' }));
+    try {
+      await page.click('#nav [data-nav="clients"]');
+      await page.click('#content [data-ledger="demo-client-1"]');
+      const csv = (await downloadText(page, '[data-ledger-csv]')).text;
+      assert.ok(csv.includes('৪১২ · 16.50 শতক"') && csv.includes('"১৪৩৩ · H-245"'), csv);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('records written by other programs', () => {
   // Ids are numbers there, income is spelt with য + nukta, and a list may hold a null.
   test('receipts and the client ledger find such records and do not fail on them', async () => {
@@ -290,7 +337,8 @@ describe('records written by other programs', () => {
       await page.click('#nav [data-nav="clients"]');
       await page.click('#content [data-ledger="42"]');
       await page.waitForSelector('.ledger-group[data-group="accounts"]');
-      assert.equal(await page.textContent('.ledger-group[data-group="accounts"] .count-pill'), '2');
+      // Counted in the page's (Bengali) digits.
+      assert.equal(await page.textContent('.ledger-group[data-group="accounts"] .count-pill'), '২');
       await page.click('[data-ledger-back]');
       await page.click('#content [data-view="clients"][data-id="42"]');
       await page.click('.modal [data-view-ledger]');

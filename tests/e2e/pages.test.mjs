@@ -297,6 +297,8 @@ describe('reports', () => {
       assert.equal(items.length, 20);
       assert.equal(items[0], 'নতুন · গ্রাহক');
       assert.equal(items[19], 'নতুন · রেকর্ড 19');
+      // Written as dates are everywhere, with a 24-hour time (the office's Latin digits).
+      assert.match(await page.textContent('.timeline-item small'), /^\d{2}\/03\/2026, \d{2}:\d{2}:00 · Local$/);
     } finally {
       await context.close();
     }
@@ -475,7 +477,7 @@ describe('settings', () => {
         } else {
           const mark = await toastMark(page);
           const [download] = await Promise.all([page.waitForEvent('download'), page.click('[data-backup]')]);
-          await waitToast(page, mark, 'ব্যাকআপ তৈরি হয়েছে: Browser Downloads');
+          await waitToast(page, mark, 'ব্যাকআপ তৈরি হয়েছে: ব্রাউজারের ডাউনলোড ফোল্ডার');
           backupFile = await download.path();
         }
 
@@ -506,6 +508,13 @@ describe('settings', () => {
       const { context, page } = await openApp(mode, doc);
       try {
         await goTo(page, 'settings');
+        // Where the data lives, in the page's language (the host's folder is a path).
+        if (mode === 'browser') {
+          assert.equal(await page.textContent('#content p.muted'), "Local data: This browser's Local Storage / IndexedDB");
+          const mark = await toastMark(page);
+          await page.click('[data-open-data]');
+          assert.equal(await waitToast(page, mark, 'In browser mode'), 'In browser mode the data stays inside this browser; there is no folder to open');
+        }
         page.answers = [null];
         await cancelled(page, '[data-reset-demo]');
         assert.equal((await storedDoc(mode, page)).clients[0].id, 'mine');

@@ -8,7 +8,10 @@ import { api, state } from '../state.js';
 export function backup() {
   return runBusy('backup', t('ব্যাকআপ হচ্ছে…'), async () => {
     const reply = await api.backup();
-    toast(t('ব্যাকআপ তৈরি হয়েছে: {path}', { path: reply.path }));
+    // The host names the archive's path; a browser saves it among its downloads, which
+    // the page says in its own language.
+    const where = api.isDesktop ? reply.path : t('ব্রাউজারের ডাউনলোড ফোল্ডার');
+    toast(t('ব্যাকআপ তৈরি হয়েছে: {path}', { path: where }));
   });
 }
 

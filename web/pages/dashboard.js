@@ -126,7 +126,7 @@ function dash() {
     .join('');
   $('#content').innerHTML =
     `<div class="dashboard-heading"><div><h2>${esc(t('অফিসের সারসংক্ষেপ'))}</h2><p class="muted">${esc(t('জমি, দলিল, কাজ ও হিসাব এক নজরে'))}</p></div>` +
-    '<span class="live-pill">LIVE · LOCAL</span></div>' +
+    `<span class="live-pill">${esc(t('সরাসরি · লোকাল'))}</span></div>` +
     '<div class="cards primary-stats">' +
     card(recordsOf('clients').length, 'মোট গ্রাহক') +
     card(recordsOf('lands').length, 'জমির রেকর্ড') +
@@ -139,7 +139,7 @@ function dash() {
     card(money(f.taxDue), 'ভূমি কর বকেয়া') +
     '</div><div class="grid2 dashboard-middle"><div class="panel">' +
     `<div class="performance-head"><div><h3>${esc(t('৭ দিনের আয়'))}</h3><span class="muted">${esc(t('দৈনিক অফিসের আয়'))}</span></div>` +
-    `<span class="live-pill">LIVE</span></div><div class="bar-chart">${bars}</div></div>` +
+    `<span class="live-pill">${esc(t('সরাসরি'))}</span></div><div class="bar-chart">${bars}</div></div>` +
     `<div class="panel"><h3>${esc(t('দ্রুত কাজ'))}</h3><div class="quick-grid">` +
     quick('clients', '＋ নতুন গ্রাহক') +
     quick('lands', '▦ জমি যোগ করুন') +

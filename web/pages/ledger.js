@@ -3,8 +3,8 @@
 // or as an Excel workbook.
 import { $ } from '../dom.js';
 import { toast } from '../feedback.js';
-import { money } from '../format.js';
-import { shown, tr, trPair } from '../i18n.js';
+import { money, numberText } from '../format.js';
+import { digits, shown, tr, trPair } from '../i18n.js';
 import { esc, num, sameId, sameText } from '../lib/text.js';
 import { addSheet, downloadWorkbook } from '../import/export-xlsx.js';
 import { goTo } from '../navigation.js';
@@ -16,31 +16,35 @@ import { api, recordsOf, state } from '../state.js';
 const plain = (v) => (v === undefined || v === null ? '' : String(v));
 const joined = (...parts) => parts.map(plain).filter((p) => p.trim() !== '').join(' · ');
 
+// How a reference or description writes what it quotes of a record: on screen option
+// words translated and figures in the page's digits; in the export both as stored.
+const ON_SCREEN = { word: shown, figure: (v) => digits(plain(v)) };
+const AS_STORED = { word: plain, figure: plain };
+
 // How each kind's records are written in the ledger: for each record its reference, date,
-// description (option words passed through `show`: translated on screen, as stored in the
-// export), amount (a number, or null when the kind has none) and state. A kind
-// without an entry here is written by its name and status alone.
+// description (both written `as` above), amount (a number, or null when the kind has
+// none) and state. A kind without an entry here is written by its name and status alone.
 const COLUMNS = {
   lands: {
     ref: (r) => r.mouza,
     date: () => '',
-    detail: (r) => joined(r.khatianNo && `${tr('খতিয়ান', 'Khatian')} ${r.khatianNo}`,
-      r.dagNo && `${tr('দাগ', 'Dag')} ${r.dagNo}`, r.areaDecimal && `${r.areaDecimal} ${tr('শতাংশ', 'decimal')}`),
+    detail: (r, as) => joined(r.khatianNo && `${tr('খতিয়ান', 'Khatian')} ${r.khatianNo}`,
+      r.dagNo && `${tr('দাগ', 'Dag')} ${r.dagNo}`, r.areaDecimal && `${as.figure(r.areaDecimal)} ${tr('শতাংশ', 'decimal')}`),
     amount: () => null,
     status: (r) => r.possession,
   },
   records: {
     ref: (r) => r.mouza,
     date: () => '',
-    detail: (r) => joined(r.saKhatian && `${tr('এসএ', 'SA')} ${r.saKhatian}`, r.rsKhatian && `${tr('আরএস', 'RS')} ${r.rsKhatian}`,
-      r.bsKhatian && `${tr('বিএস', 'BS')} ${r.bsKhatian}`, r.area),
+    detail: (r, as) => joined(r.saKhatian && `${tr('এসএ', 'SA')} ${r.saKhatian}`, r.rsKhatian && `${tr('আরএস', 'RS')} ${r.rsKhatian}`,
+      r.bsKhatian && `${tr('বিএস', 'BS')} ${r.bsKhatian}`, as.figure(r.area)),
     amount: () => null,
     status: () => '',
   },
   deeds: {
     ref: (r) => r.deedNo,
     date: (r) => r.deedDate,
-    detail: (r, show) => joined(show(r.deedType), `${r.seller || '—'} → ${r.buyer || '—'}`),
+    detail: (r, as) => joined(as.word(r.deedType), `${r.seller || '—'} → ${r.buyer || '—'}`),
     amount: deedTotal,
     status: (r) => r.status,
   },
@@ -52,7 +56,7 @@ const COLUMNS = {
     status: (r) => r.status,
   },
   taxes: {
-    ref: (r) => joined(r.year, r.holding),
+    ref: (r, as) => joined(as.figure(r.year), r.holding),
     date: (r) => r.paymentDate,
     detail: (r) => joined(r.mouza, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
     amount: (r) => num(r.amount),
@@ -61,7 +65,7 @@ const COLUMNS = {
   tasks: {
     ref: (r) => r.title,
     date: (r) => r.dueDate,
-    detail: (r, show) => joined(show(r.taskType), `${tr('পরিশোধ', 'Paid')} ${money(r.paid)}`, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
+    detail: (r, as) => joined(as.word(r.taskType), `${tr('পরিশোধ', 'Paid')} ${money(r.paid)}`, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
     amount: (r) => num(r.fee),
     status: (r) => r.status,
   },
@@ -75,7 +79,7 @@ const COLUMNS = {
   accounts: {
     ref: (r) => r.head,
     date: (r) => r.date,
-    detail: (r, show) => joined(r.party, show(r.method), r.reference),
+    detail: (r, as) => joined(r.party, as.word(r.method), r.reference),
     amount: (r) => num(r.amount),
     status: (r) => r.type,
   },
@@ -108,8 +112,8 @@ function groupTable(g, rows) {
       const value = g.amount(r);
       const receipt = g.module === 'accounts' && sameText(r.type, INCOME) ?
         ` <button class="small ghost" data-receipt="${esc(r.id)}">${esc(tr('রসিদ', 'Receipt'))}</button>` : '';
-      return `<tr><td>${openButton(g.module, r, g.ref(r))}${receipt}</td><td>${dateHtml(g.date(r))}</td>` +
-        `<td>${esc(g.detail(r, shown)) || '—'}</td><td class="num">${value === null ? '—' : esc(money(value))}</td>` +
+      return `<tr><td>${openButton(g.module, r, g.ref(r, ON_SCREEN))}${receipt}</td><td>${dateHtml(g.date(r))}</td>` +
+        `<td>${esc(g.detail(r, ON_SCREEN)) || '—'}</td><td class="num">${value === null ? '—' : esc(money(value))}</td>` +
         `<td>${esc(shown(g.status(r))) || '—'}</td></tr>`;
     })
     .join('');
@@ -121,7 +125,7 @@ function groupTable(g, rows) {
 // Label and figure of each total, in the order shown and exported.
 function totalRows(t) {
   return [
-    [tr('দলিল', 'Deeds'), String(t.deeds), t.deeds],
+    [tr('দলিল', 'Deeds'), numberText(t.deeds), t.deeds],
     [tr('দলিলের মোট খরচ', 'Total cost of deeds'), money(t.deedCost), t.deedCost],
     [tr('কাজের ফি', 'Task fees'), money(t.taskFee), t.taskFee],
     [tr('পরিশোধ', 'Paid'), money(t.taskPaid), t.taskPaid],
@@ -152,7 +156,7 @@ function ledger() {
   const groups = GROUPS.map((g) => {
     const rows = links[g.module];
     return `<section class="panel ledger-group" data-group="${g.module}">` +
-      `<h3>${esc(titleOf(g))} <span class="count-pill">${rows.length}</span></h3>${groupTable(g, rows)}</section>`;
+      `<h3>${esc(titleOf(g))} <span class="count-pill">${esc(numberText(rows.length))}</span></h3>${groupTable(g, rows)}</section>`;
   }).join('');
   const office = state.db.settings.businessName;
   $('#content').innerHTML =
@@ -183,7 +187,7 @@ function ledgerTable(client) {
   for (const g of GROUPS) {
     for (const r of links[g.module]) {
       const value = g.amount(r);
-      rows.push({ group: titleOf(g), ref: g.ref(r), date: g.date(r), detail: g.detail(r, plain),
+      rows.push({ group: titleOf(g), ref: g.ref(r, AS_STORED), date: g.date(r), detail: g.detail(r, AS_STORED),
         amount: value === null ? '' : String(value), status: g.status(r) });
     }
   }

@@ -3,8 +3,8 @@
 import { $ } from '../dom.js';
 import { card } from '../cards.js';
 import { isActiveTask, isDoneTask, ofType, sumOf } from '../figures.js';
-import { money, numberText } from '../format.js';
-import { dateLocale, shown, t, trPair } from '../i18n.js';
+import { dateTimeFmt, money, numberText } from '../format.js';
+import { shown, t, trPair } from '../i18n.js';
 import { esc } from '../lib/text.js';
 import { addListSheet, addSheet, downloadWorkbook } from '../import/export-xlsx.js';
 import { exportModule } from '../records.js';
@@ -19,12 +19,11 @@ function moduleName(module) {
 
 function auditTimeline(entries) {
   if (!entries.length) return `<div class="empty">${esc(t('অডিট লগ নেই'))}</div>`;
-  const when = (at) => new Date(at).toLocaleString(dateLocale());
   const items = entries
     .map(
       (a) =>
         `<div class="timeline-item"><b>${esc(shown(a.action))} · ${esc(shown(a.label) || moduleName(a.module))}</b><br>` +
-        `<small>${esc(when(a.at))} · ${esc(a.user)}</small></div>`
+        `<small>${esc(dateTimeFmt(a.at))} · ${esc(a.user)}</small></div>`
     )
     .join('');
   return `<div class="timeline">${items}</div>`;

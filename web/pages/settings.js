@@ -3,6 +3,7 @@
 import { isBusy, markBusy, runBusy } from '../busy.js';
 import { $ } from '../dom.js';
 import { showFailure, toast } from '../feedback.js';
+import { dateTimeFmt } from '../format.js';
 import { dateLocale, t } from '../i18n.js';
 import { esc, latinDigitsOf } from '../lib/text.js';
 import { render } from '../navigation.js';
@@ -32,6 +33,12 @@ function officeControl([label, id, key, kind]) {
   return `<label><span>${esc(t(label))}</span><input id="${id}"${type} value="${value}"></label>`;
 }
 
+// Where the document is kept: the host's data folder, or this browser's own storage.
+function dataPlace() {
+  const meta = state.meta || {};
+  return meta.platform === 'browser' ? t('এই ব্রাউজারের Local Storage / IndexedDB') : meta.userData || '';
+}
+
 function settings() {
   $('#content').innerHTML =
     `<div class="panel settings-section"><h3>${esc(t('অফিস তথ্য'))}</h3>` +
@@ -46,7 +53,7 @@ function settings() {
     `<button class="ghost" data-import-pick>${esc(t('ইমপোর্ট'))}</button>` +
     `<button class="ghost" data-open-data>${esc(t('লোকাল ডেটা ফোল্ডার'))}</button>` +
     `<button class="danger" data-reset-demo data-busy="reset">${esc(t('৩টি করে ডেমো ডেটা পুনরায় বসান'))}</button>` +
-    `</div><p class="muted">${esc(t('লোকাল ডেটা: {path}', { path: (state.meta && state.meta.userData) || '' }))}</p>` +
+    `</div><p class="muted">${esc(t('লোকাল ডেটা: {path}', { path: dataPlace() }))}</p>` +
     `<p class="muted">${esc(t('ডেমো রিসেট করলে বর্তমান লোকাল ব্যবসার ডেটা প্রতিস্থাপিত হবে। আগে ব্যাকআপ নিন।'))}</p></div>` +
     backupFolderPanel() +
     '</div>';
@@ -70,14 +77,13 @@ function backupFolderPanel() {
     '</thead><tbody id="backupList"></tbody></table></div></div>';
 }
 
-const backupTime = (iso) => new Date(iso).toLocaleString(dateLocale());
 function backupSize(bytes) {
   const [amount, unit] = bytes < 1048576 ? [bytes / 1024, 'KB'] : [bytes / 1048576, 'MB'];
   return `${amount.toLocaleString(dateLocale(), { maximumFractionDigits: 1 })} ${unit}`;
 }
 
 function backupRow(b) {
-  return `<tr><td>${esc(backupTime(b.modified))}</td><td>${esc(backupSize(b.size))}</td>` +
+  return `<tr><td>${esc(dateTimeFmt(b.modified))}</td><td>${esc(backupSize(b.size))}</td>` +
     `<td>${esc(t(b.automatic ? 'স্বয়ংক্রিয়' : 'নিজে'))}</td>` +
     `<td><button class="small ghost" data-restore-named="${esc(b.name)}" data-busy="restore">${esc(t('রিস্টোর'))}</button></td></tr>`;
 }
@@ -88,7 +94,7 @@ async function showBackupFolder() {
   if (state.current !== 'settings' || !$('#backupList')) return;
   $('#autoBackup').checked = policy.automatic === true;
   $('#backupKeep').value = String(policy.keep);
-  $('#lastBackup').textContent = backups.length ? backupTime(backups[0].modified) : t('এখনো নেই');
+  $('#lastBackup').textContent = backups.length ? dateTimeFmt(backups[0].modified) : t('এখনো নেই');
   $('#backupList').innerHTML = backups.length
     ? backups.map(backupRow).join('')
     : `<tr><td colspan="4" class="muted">${esc(t('কোনো ব্যাকআপ নেই'))}</td></tr>`;
@@ -186,7 +192,10 @@ export const page = {
     restore: () => restore(),
     restoreNamed: (d) => restoreNamed(d.restoreNamed),
     savePolicy: () => savePolicy(),
-    openData: () => api.openUserData(),
+    // A browser keeps the data in its own storage, with no folder to show: the page says
+    // so rather than report the bridge's refusal as a failure.
+    openData: () => (api.isDesktop ? api.openUserData() :
+      toast(t('ব্রাউজার মোডে ডেটা এই ব্রাউজারের ভেতরেই থাকে; খোলার মতো কোনো ফোল্ডার নেই'))),
     resetDemo: () => resetDemo(),
   },
 };
