@@ -26,7 +26,10 @@ addTexts(INTERFACE_ENGLISH);
 const missing = new Set();
 export const untranslated = () => [...missing];
 
-const fill = (text, vars) => (vars ? text.replace(/\{(\w+)\}/g, (m, k) => (k in vars ? String(vars[k]) : m)) : text);
+// A count filled in as a number is written in the page's digits; text (a name, a path, a
+// reason) as its caller wrote it.
+const filled = (value) => (typeof value === 'number' ? digits(String(value)) : String(value));
+const fill = (text, vars) => (vars ? text.replace(/\{(\w+)\}/g, (m, k) => (k in vars ? filled(vars[k]) : m)) : text);
 
 // An interface text in the page's language; `vars` fill its {name} places (after the
 // lookup, so the table holds one entry per text, not per value).
@@ -62,8 +65,8 @@ export const numberLocale = () => (state.lang === 'bn' ? (latinDigits() ? 'bn-BD
 
 const BENGALI_DIGITS = '০১২৩৪৫৬৭৮৯';
 // The table's Bengali texts carry Bengali digits ("৭ দিনের আয়"); when the office asks for
-// Latin digits they are written in Latin ones like every figure. Only the text itself: the
-// values filled into it afterwards are shown as their callers wrote them.
+// Latin digits they are written in Latin ones like every figure. Values filled into it
+// afterwards follow `filled` above.
 const ownDigits = (bn) => (latinDigits() ? latinDigitsOf(bn) : bn);
 // Every digit of a text in the page's digit system.
 export function digits(text) {

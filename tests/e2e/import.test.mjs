@@ -124,7 +124,7 @@ describe('import into the record lists', () => {
       await page.waitForSelector('.import-counts');
       assert.deepEqual(await counts(page), { rows: '4', ready: '3', problems: '1', repeats: '1' });
       assert.equal(await page.isChecked('.import-bijoy input[data-col="0"]'), true);
-      assert.match(await page.textContent('.import-problems'), /সারি 4: জন্ম তারিখ: "31\/02\/1990" .*; নাম খালি/);
+      assert.match(await page.textContent('.import-problems'), /সারি ৪: জন্ম তারিখ: "31\/02\/1990" .*; নাম খালি/);
       assert.match(await page.textContent('.import-sample'), /‡gvt Kwig → মোঃ করিম/);
       await confirm(page);
 
@@ -136,7 +136,7 @@ describe('import into the record lists', () => {
       assert.deepEqual([nfc(rahima.name), rahima.mobile, rahima.dob], [nfc('রহিমা খাতুন'), '01811222333', '1990-11-02']);
       assert.ok(karim.clientCode && karim.clientCode !== rahima.clientCode);
       assert.equal(doc.audit.length, seed.audit.length + 1);
-      assert.equal(doc.audit[0].label, 'clients-in.xlsx থেকে 2টি রেকর্ড ইমপোর্ট হয়েছে');
+      assert.equal(doc.audit[0].label, 'clients-in.xlsx থেকে ২টি রেকর্ড ইমপোর্ট হয়েছে');
       assert.equal((await (await host.api('/api/backups')).json()).backups.length, backupsBefore + 1);
 
       await page.click('#content button:text-is("ফিরিয়ে নিন")');
@@ -417,7 +417,7 @@ describe('browser mode', () => {
       await confirm(page);
       const doc = JSON.parse(await stored());
       assert.equal(doc.incomeExpense.length, seed.incomeExpense.length + 1);
-      assert.equal(doc.audit[0].label, 'utf8-bom.csv থেকে 1টি রেকর্ড ইমপোর্ট হয়েছে');
+      assert.equal(doc.audit[0].label, 'utf8-bom.csv থেকে ১টি রেকর্ড ইমপোর্ট হয়েছে');
       const snapshot = await page.evaluate(() => new Promise((resolve, reject) => {
         const req = indexedDB.open('zarto_kelpin_import_v1');
         req.onerror = () => reject(req.error);

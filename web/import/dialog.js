@@ -4,7 +4,7 @@
 // all as one save with one audit entry. The file is read and worked out in a worker
 // (worker.js); the page draws what it answers.
 import { toast } from '../feedback.js';
-import { t } from '../i18n.js';
+import { digits, t } from '../i18n.js';
 import { applyRows, duplicateFinder, duplicateKeys } from '../lib/import-plan.js';
 import { headerKey } from '../lib/import-values.js';
 import { esc } from '../lib/text.js';
@@ -174,7 +174,7 @@ export function openImport(module, shown = render) {
     const body = rows.slice(0, PREVIEW_ROWS)
       .map((r) => `<tr><td>${r.line}</td>${fields.map((f) => `<td>${esc(r.values[f])}</td>`).join('')}</tr>`).join('');
     const listed = problems
-      .map((p) => `<li>${esc(t('সারি'))} ${p.line}: ${esc(p.reasons.map((r) => reasonText(def, r)).join('; '))}</li>`)
+      .map((p) => `<li>${esc(t('সারি'))} ${esc(digits(p.line))}: ${esc(p.reasons.map((r) => reasonText(def, r)).join('; '))}</li>`)
       .join('');
     const more = problemCount - problems.length;
     const choice = repeats ? `<fieldset class="import-repeats"><legend>${esc(t(

@@ -3,7 +3,7 @@
 // the document, and printed on deed paper.
 import { $ } from '../dom.js';
 import { run, toast } from '../feedback.js';
-import { dateLocale, shown, t } from '../i18n.js';
+import { dateLocale, digits, shown, t } from '../i18n.js';
 import { mistakeText } from '../draft/texts-en.js';
 import { fillTemplate } from '../lib/deed-template.js';
 import { esc, sameId, sameText, searchKey } from '../lib/text.js';
@@ -164,7 +164,7 @@ function pickedRows(list) {
     let extra = '';
     if (list === 'parcels') {
       const land = landOf(p.landId);
-      label = land ? `${land.mouza} · ${t('খতিয়ান')} ${land.khatianNo} · ${t('দাগ')} ${land.dagNo} · ${land.areaDecimal} ${t('শতাংশ')}` : '?';
+      label = land ? `${land.mouza} · ${t('খতিয়ান')} ${land.khatianNo} · ${t('দাগ')} ${land.dagNo} · ${digits(land.areaDecimal)} ${t('শতাংশ')}` : '?';
       extra = `<label class="pick-area"><span>${esc(t('হস্তান্তর (শতাংশ)'))}</span>` +
         `<input type="text" inputmode="decimal" data-area-index="${i}" value="${esc(p.area)}"></label>`;
     } else if (list === 'witnesses' && !p.clientId) {
