@@ -317,7 +317,10 @@ async function measureSaveUnderCap(browser, count, bytes) {
     await page.fill('#loginPassword', ACCOUNT.password);
     await page.click('#loginBtn');
     await page.waitForSelector('#content .dashboard-heading');
-    await page.evaluate(async () => (await import('./docjson.js')).prepared());
+    await page.evaluate(async () => {
+      await (await import('./state.js')).documentLoaded(); // the dashboard may come before it
+      await (await import('./docjson.js')).prepared();
+    });
     const s = await saveFigure(page);
     console.log(`\n   the save at ${fitting} records per collection, a ${(office.bytes / MiB).toFixed(1)} MiB document`);
     print('edit one record to save answered', s.total, 600);

@@ -181,9 +181,11 @@ describe('reading the stored document', () => {
     const { context, page } = await openApp(host);
     try {
       const read = await page.evaluate(async () => {
-        const { state } = await import('./state.js');
+        const { documentLoaded, state } = await import('./state.js');
         const { prepared, searchText } = await import('./docjson.js');
         const { searchKey } = await import('./lib/text.js');
+        // The dashboard may be drawn before the document is in; its preparation starts then.
+        await documentLoaded();
         await prepared();
         const wrongSearchTexts = [];
         for (const value of Object.values(state.db)) {
