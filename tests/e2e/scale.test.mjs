@@ -262,8 +262,10 @@ describe('the dashboard before the document', () => {
       `"tasks":${json(tasks)},"mutations":${json(mutations)},"taxes":{"not":"a list"},"deeds":${json(deeds(100))},` +
       `"settings":{"language":"bn","latinDigits":"on"}}`;
     const host = await startOnText(text);
-    const { context, page } = await openApp(host);
+    let context;
     try {
+      let page;
+      ({ context, page } = await openApp(host));
       const figures = await page.evaluate(async () => {
         const { readDocument } = await import('./docread.js');
         const { dashboardFigures, documentSource, localDay } = await import('./office/dashboard-figures.js');
@@ -282,7 +284,7 @@ describe('the dashboard before the document', () => {
       assert.ok(figures.page.due.older > 0 && figures.page.income > 0 && figures.page.expense > 0);
       assert.deepEqual(page.errors, []);
     } finally {
-      await context.close();
+      await context?.close();
       await stopHost(host);
     }
   });
