@@ -79,7 +79,8 @@ function countsAhead(counted) {
     const list = counted.has(collection) ? counted.get(collection).list : null;
     const records = list ? list.starts.flatMap((start, i) => (bytes[start] === OPEN_OBJECT ? [i] : [])) : [];
     counts[collection] = records.length;
-    first[collection] = '[' + records.slice(0, n).map((i) => listText(bytes, list, i, i + 1).slice(1, -1)).join(',') + ']';
+    const texts = records.slice(0, n).map((i) => listText(bytes, list, i, i + 1).slice(1, -1));
+    first[collection] = '[' + texts.join(',') + ']';
   }
   return { counts, first };
 }

@@ -1,7 +1,8 @@
 // Reading the stored document without holding the page: a worker fetches and outlines it
 // and the page parses it piece by piece, one piece per background task, so the sign-in
-// form takes input while an office's tens of MiB come in. The worker sends the
-// dashboard's figures ahead of the document, so the first page need not wait for it. Once the page has the document the worker
+// form takes input while an office's tens of MiB come in. The collections the dashboard's
+// figures read come first: the figures are worked out from them before the rest is in,
+// so the first page need not wait for the whole document. Once the page has it the worker
 // goes on to make the search texts and save chunks (docjson.js), which the page would
 // otherwise make on its own thread.
 import { keepChunk, keepSearchText, preparedElsewhere, recordsAsOf } from './docjson.js';
@@ -41,7 +42,9 @@ function aheadSource(last, { counts, first }) {
 // parsed, before the rest of the document.
 export function readDocument(url, { onFigures = () => {} } = {}) {
   const started = takeStartedReader(url);
-  const worker = started ? started.worker : new Worker(new URL('./docread-worker.js', import.meta.url), { type: 'module' });
+  const worker = started
+    ? started.worker
+    : new Worker(new URL('./docread-worker.js', import.meta.url), { type: 'module' });
   const lists = []; // by member index: the list as read, its key, and the records as loaded
   const doc = {};
   const last = new Map(); // key -> its last member as read: { list } or { value }
@@ -109,7 +112,10 @@ export function readDocument(url, { onFigures = () => {} } = {}) {
           }
           case 'ahead':
             // After the pieces of the collections the figures read, before the others'.
-            inTurn(() => onFigures({ figures: dashboardFigures(aheadSource(last, data), localDay()), settings: data.settings }));
+            inTurn(() => {
+              const figures = dashboardFigures(aheadSource(last, data), localDay());
+              onFigures({ figures, settings: data.settings });
+            });
             break;
           case 'done':
             inTurn(() => {

@@ -1,9 +1,10 @@
 // The dashboard's figures from a document's records: the counts, the office's sums, the
 // income of each day, the due panel's entries and the latest records the activity list is
-// made of. Plain values from plain records with no page around them, so that the document
-// reader's worker works them out while it reads (the dashboard is then drawn before the
-// page has parsed the document) and the page from its own document afterwards, with the
-// same code and so the same results.
+// made of. Plain values from plain records with no page around them, worked out both
+// while the document is read (from the collections they read, which come first, and what
+// the reader's outline counts of the others: the dashboard is then drawn before the rest
+// of the document is in) and from the page's own document afterwards, with the same code
+// and so the same results.
 import { isActiveTask } from '../figures.js';
 import { isOneOf, isRecord, num } from '../lib/text.js';
 import { EXPENSE, INCOME, kindOf } from '../schema.js';
@@ -37,7 +38,11 @@ export function documentSource(doc) {
     const list = doc[collection];
     return Array.isArray(list) ? list.filter(isRecord) : [];
   };
-  return { records, count: (collection) => records(collection).length, first: (collection, n) => records(collection).slice(0, n) };
+  return {
+    records,
+    count: (collection) => records(collection).length,
+    first: (collection, n) => records(collection).slice(0, n),
+  };
 }
 
 // Whole days from `today` to `day`, both YYYY-MM-DD; NaN when `day` is no date.

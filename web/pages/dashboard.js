@@ -23,8 +23,8 @@ function chartDays(now) {
 }
 
 // The page's figures: worked out from the page's document, or, while the page is still
-// parsing it after the window opened, those the document reader worked out from the same
-// text (office/dashboard-figures.js makes both).
+// reading it after the window opened, those worked out as soon as the collections they
+// read were in (docread.js); office/dashboard-figures.js makes both.
 function officeFigures() {
   return state.db ? dashboardFigures(documentSource(state.db), localDay()) : earlyFigures();
 }
