@@ -8,6 +8,7 @@
 import { isActiveTask } from '../figures.js';
 import { isOneOf, isRecord, num } from '../lib/text.js';
 import { EXPENSE, INCOME, kindOf } from '../schema.js';
+import { RECENT } from './figure-collections.js';
 
 // Local calendar day as YYYY-MM-DD: the office's "today", which the date fields use too.
 export function localDay(date = new Date()) {
@@ -21,8 +22,6 @@ const WINDOW_DAYS = 14;
 // slow the dashboard. What is still ahead is always shown.
 const DUE_SHOWN = 30;
 const DAY_MS = 86400000;
-// How many of the latest records of each kind the activity list chooses from.
-const RECENT = { incomeExpense: 12, tasks: 10, deeds: 10 };
 
 // The order localeCompare gives, with its collator made once.
 const idOrder = new Intl.Collator().compare;
@@ -119,8 +118,3 @@ export function dashboardFigures(source, today) {
   };
   return f;
 }
-
-// The collections whose records the figures read whole; of the others they need only how
-// many records there are and the first few (FIGURE_FIRST).
-export const FIGURE_RECORDS = ['mutations', 'taxes', 'tasks', 'incomeExpense'];
-export const FIGURE_FIRST = { clients: 0, lands: 0, deeds: RECENT.deeds };
