@@ -288,6 +288,25 @@ describe('the dashboard before the document', () => {
       await stopHost(host);
     }
   });
+
+  test('a document that fails to parse after the first page could be drawn leaves the sign-in form saying why', async () => {
+    // The collections the figures read are sound; a later one holds what the outline
+    // passes and the parse refuses.
+    const host = await startOnText('{"tasks":[{"id":"t1","status":"চলমান"}],"documents":[{"id":"d1","size":tru}]}');
+    const context = await browser.newContext();
+    try {
+      await context.addInitScript((s) => sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(s)), SESSION);
+      const page = await context.newPage();
+      await page.goto(host.url);
+      await page.waitForFunction(() => document.querySelector('#loginMsg').textContent !== '');
+      assert.match(await page.textContent('#loginMsg'), /not valid JSON/);
+      assert.ok(await page.isVisible('#login'));
+      assert.ok(await page.isHidden('#app'));
+    } finally {
+      await context.close();
+      await stopHost(host);
+    }
+  });
 });
 
 describe('a list of 10,000 records', () => {
