@@ -91,10 +91,25 @@ export async function timed(page, done, action, root = 'body') {
 // The sign-in form is usable once the stored account's mobile number is in it.
 const formUsable = () => document.querySelector('#loginMobile').value !== '';
 
+// In a fresh window: the moment of the first frame that shows the sign-in form usable,
+// told to the bench by a console message, so that nothing of the bench's own runs on the
+// page's thread while it loads.
+function watchSignInForm() {
+  const check = () => {
+    const mobile = document.querySelector('#loginMobile');
+    if (!mobile || mobile.value === '') return requestAnimationFrame(check);
+    window.__usableAt = performance.now();
+    console.debug('zk-sign-in-usable');
+  };
+  requestAnimationFrame(check);
+}
+
 // A window opened afresh, as a user meets it: from its opening (the page's time origin)
-// to the sign-in form usable, then the sign-in clicked at once to the dashboard drawn, and
-// the longest task on the page over that whole span. The account is the one registered
-// in this context; no session is kept between windows.
+// to the sign-in form usable, then the password typed and the sign-in clicked at once to
+// the dashboard drawn, and the longest task on the page over that whole span. The account
+// is the one registered in this context; no session is kept between windows. The page is
+// driven through the DevTools protocol alone: Playwright's own page scripts, evaluated on
+// the page's thread at its first use, would stand in the measured span as a long task.
 async function firstSignInFigures(context, url) {
   const usable = [];
   const signIn = [];
@@ -102,21 +117,30 @@ async function firstSignInFigures(context, url) {
   let longest = 0;
   for (let i = 0; i < RUNS; i++) {
     const page = await context.newPage();
-    page.setDefaultTimeout(300000);
+    const cdp = await context.newCDPSession(page);
+    const evaluate = async (expression, awaitPromise = false) => {
+      const reply = await cdp.send('Runtime.evaluate', { expression, awaitPromise, returnByValue: true });
+      if (reply.exceptionDetails) throw new Error(reply.exceptionDetails.text);
+      return reply.result.value;
+    };
+    const formShown = page.waitForEvent('console', { predicate: (m) => m.text() === 'zk-sign-in-usable', timeout: 300000 });
     await page.goto(url, { waitUntil: 'commit' });
-    await page.waitForFunction(formUsable, null, { polling: 'raf' });
-    usable.push(await page.evaluate(() => performance.now()));
-    await page.fill('#loginPassword', ACCOUNT.password);
-    const r = await timed(page, () => document.querySelector('#content .dashboard-heading'), () =>
-      page.click('#loginBtn'));
-    signIn.push(r.total);
-    const all = await page.evaluate(() => ({
-      end: performance.now(),
-      longest: Math.max(0, ...window.__longTasks.map((l) => l.duration)),
-    }));
+    await formShown;
+    usable.push(await evaluate('window.__usableAt'));
+    await evaluate("document.querySelector('#loginPassword').focus()");
+    await page.keyboard.type(ACCOUNT.password);
+    const dashboardDrawn = () => document.querySelector('#content .dashboard-heading');
+    await evaluate(`window.__arm(${JSON.stringify(dashboardDrawn.toString())}, 'body')`);
+    const [x, y] = await evaluate(
+      "(() => { const r = document.querySelector('#loginBtn').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()",
+    );
+    await page.mouse.click(x, y);
+    signIn.push((await evaluate('window.__pending', true)).total);
+    const all = await evaluate('({ end: performance.now(), longest: Math.max(0, ...window.__longTasks.map((l) => l.duration)) })');
     opened.push(all.end);
     longest = Math.max(longest, all.longest);
-    await page.evaluate(() => sessionStorage.clear());
+    await evaluate('sessionStorage.clear()');
+    await cdp.detach();
     await page.close();
   }
   return { usable: median(usable), signIn: median(signIn), opened: median(opened), longest };
@@ -220,6 +244,7 @@ async function openOffice(browser, count) {
   const host = await startHost({ home });
   const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
   await context.addInitScript(instrument);
+  await context.addInitScript(watchSignInForm);
   await context.addInitScript(([key, account]) => localStorage.setItem(key, account), [ACCOUNT_KEY, accountJson()]);
   const page = await context.newPage();
   // A large document takes its time to load on a busy machine.
@@ -292,7 +317,10 @@ async function measureSaveUnderCap(browser, count, bytes) {
     await page.fill('#loginPassword', ACCOUNT.password);
     await page.click('#loginBtn');
     await page.waitForSelector('#content .dashboard-heading');
-    await page.evaluate(async () => (await import('./docjson.js')).prepared());
+    await page.evaluate(async () => {
+      await (await import('./state.js')).documentLoaded(); // the dashboard may come before it
+      await (await import('./docjson.js')).prepared();
+    });
     const s = await saveFigure(page);
     console.log(`\n   the save at ${fitting} records per collection, a ${(office.bytes / MiB).toFixed(1)} MiB document`);
     print('edit one record to save answered', s.total, 600);

@@ -28,7 +28,7 @@ import { defs, kinds } from './schema.js';
 import { globalSearch } from './search.js';
 import { getAccount, getSession } from './session.js';
 import { enterApp, login, logout, registerLocal, selectTab } from './signin.js';
-import { api, documentLoaded, loadDocument, state } from './state.js';
+import { api, documentLoaded, firstPageReady, loadDocument, state } from './state.js';
 
 const PAGES = [dashboard, documents, calculator, reports, settings, ledger, draft, deedTemplates];
 
@@ -52,16 +52,20 @@ defineActions('data tools', dataActions);
 defineActions('import', importActions);
 for (const p of PAGES) if (p.actions) defineActions(p.key + ' page', p.actions);
 
+// The first page may be drawn before the page has the document (from the figures the
+// reader sent ahead): what the user asks of it meanwhile waits for the document.
+const onceLoaded = (job) => () => documentLoaded().then(job);
+
 function onContentClick(e) {
   const button = e.target.closest('button');
   if (!button || !$('#content').contains(button)) return;
   const action = actionOf(button);
-  if (action) run(action);
+  if (action) run(onceLoaded(action));
 }
 
 function onNavClick(e) {
   const button = e.target.closest('button[data-nav]');
-  if (button) goTo(button.dataset.nav);
+  if (button) run(onceLoaded(() => goTo(button.dataset.nav)));
 }
 
 // The language switches (header and sign-in screen) name the other language in its own
@@ -98,7 +102,7 @@ function wireControls() {
   $('#showPassword').addEventListener('change', (e) => {
     $('#loginPassword').type = e.target.checked ? 'text' : 'password';
   });
-  $('#globalSearchBtn').addEventListener('click', globalSearch);
+  $('#globalSearchBtn').addEventListener('click', () => run(onceLoaded(globalSearch)));
   $('#themeBtn').addEventListener('click', toggleTheme);
   $('#langBtn').addEventListener('click', () => run(switchLanguage));
   $('#signinLangBtn').addEventListener('click', () => run(switchLanguage));
@@ -157,24 +161,27 @@ async function reloadFromOtherTab() {
   toast(t('অন্য একটি ট্যাবে ডেটা বদলানো হয়েছে; সেই ডেটা এখন দেখানো হচ্ছে'));
 }
 
-// The sign-in form takes input at once; the document comes in meanwhile (signing in
-// waits for it).
+// The sign-in form takes input at once; the document comes in meanwhile. Signing in
+// waits for what the first page needs: the document, or the figures the reader sends
+// ahead of it.
 async function start() {
   applyTheme();
   wireControls();
   const account = getAccount();
   // What the user typed before the page's code ran stays.
   if (account && !$('#loginMobile').value) $('#loginMobile').value = account.mobile || '';
-  await loadDocument();
+  const loaded = loadDocument();
+  await firstPageReady();
+  fillToday();
+  showLanguage();
+  const session = getSession();
+  if (session) enterApp(session.name);
+  await loaded;
   if (api.isDesktop) showInstalledBanner(state.meta && state.meta.platform);
   prepare(state.db).catch(showFailure);
   // Drafting's lookups over the clients and lands, made in the page's idle moments.
   makeAhead(DRAFT_LOOKUPS).catch(showFailure);
-  fillToday();
-  showLanguage();
   api.watchOtherTabs(() => run(reloadFromOtherTab));
-  const session = getSession();
-  if (session) enterApp(session.name);
 }
 
 // Tests and the console reach the bridge by this name.
@@ -188,6 +195,10 @@ window.addEventListener('unhandledrejection', (e) => showFailure(e.reason));
 $('#content').addEventListener('click', onContentClick);
 $('#nav').addEventListener('click', onNavClick);
 start().catch((err) => {
+  // The first page may already be shown from the figures sent ahead: without the
+  // document there is nothing to work on, and the sign-in form says why.
+  $('#app').classList.add('hidden');
+  $('#login').classList.remove('hidden');
   $('#loginMsg').textContent = t('ডেটা লোড করা যায়নি: {reason}', { reason: err && err.message ? err.message : String(err) });
   showFailure(err);
 });

@@ -4,6 +4,8 @@
 // and answers null when the user cancelled a file choice; replies carry `ok: true` as the
 // host's do.
 import { readDocument } from './docread.js';
+import { DOCUMENT_URL } from './early-read.js';
+import { isDesktopPage } from './page-mode.js';
 import { COLLECTIONS } from './schema.js';
 import { isRecord } from './lib/text.js';
 
@@ -31,13 +33,6 @@ const SETTINGS_DEFAULTS = Object.freeze({
   theme: 'dark',
 });
 
-// Desktop mode is the host's loopback page (or one asked for it); `web=1` tries the
-// browser mode there.
-export function isDesktopPage(loc = location) {
-  const params = new URLSearchParams(loc.search);
-  const loopback = loc.hostname === '127.0.0.1' || loc.hostname === 'localhost';
-  return params.get('desktop') === '1' || (loopback && params.get('web') !== '1');
-}
 
 function demoSeed() {
   return JSON.parse(DEMO_SEED_TEXT);
@@ -51,12 +46,26 @@ function normalize(d) {
   for (const key of COLLECTIONS) {
     if (!Array.isArray(doc[key])) doc[key] = [];
   }
-  if (!isRecord(doc.settings)) doc.settings = {};
-  for (const [key, value] of Object.entries(SETTINGS_DEFAULTS)) {
-    if (!(key in doc.settings)) doc.settings[key] = value;
-  }
+  doc.settings = settingsWithDefaults(doc.settings);
   doc.schemaVersion = 5;
   return doc;
+}
+
+function settingsWithDefaults(value) {
+  const settings = isRecord(value) ? value : {};
+  for (const [key, v] of Object.entries(SETTINGS_DEFAULTS)) {
+    if (!(key in settings)) settings[key] = v;
+  }
+  return settings;
+}
+
+// The settings as a load repairs them, from their text as stored (null: none stored).
+function settingsFromText(text) {
+  try {
+    return settingsWithDefaults(text === null ? null : JSON.parse(text));
+  } catch (_) {
+    return settingsWithDefaults(null); // the document's own parse says what is wrong
+  }
 }
 
 function today() {
@@ -269,9 +278,11 @@ const hostBackend = {
   getMeta: () => fetchJSON('/api/meta'),
 
   // Read by a worker and parsed in pieces, so the page stays responsive while an office's
-  // large document comes in.
-  async load() {
-    const doc = await readDocument('/api/state');
+  // large document comes in. `onFigures({ figures, settings })`, when given, has the
+  // dashboard's figures and the repaired settings before the document is parsed.
+  async load({ onFigures } = {}) {
+    const early = onFigures && ((e) => onFigures({ figures: e.figures, settings: settingsFromText(e.settings) }));
+    const doc = await readDocument(DOCUMENT_URL, { onFigures: early });
     return normalize(doc === null ? demoSeed() : doc);
   },
 

@@ -1,9 +1,14 @@
 // Reading the stored document without holding the page: a worker fetches and outlines it
-// and the page parses it piece by piece, one piece per turn, so the sign-in form takes
-// input while an office's tens of MiB come in. Once the page has the document the worker
+// and the page parses it piece by piece, one piece per background task, so the sign-in
+// form takes input while an office's tens of MiB come in. The collections the dashboard's
+// figures read come first: the figures are worked out from them before the rest is in,
+// so the first page need not wait for the whole document. Once the page has it the worker
 // goes on to make the search texts and save chunks (docjson.js), which the page would
 // otherwise make on its own thread.
 import { keepChunk, keepSearchText, preparedElsewhere, recordsAsOf } from './docjson.js';
+import { takeStartedReader } from './early-read.js';
+import { isRecord } from './lib/text.js';
+import { dashboardFigures, localDay } from './office/dashboard-figures.js';
 
 // Defines the member as JSON.parse would: a key such as "__proto__" is an own member, not
 // the object's prototype, and a repeated key keeps its first place with its last value.
@@ -17,48 +22,111 @@ function inBackground(job) {
   else setTimeout(job, 0);
 }
 
+// The document as the dashboard's figures read it (see documentSource) before the page has
+// all of it: the collections they read whole as parsed so far (a repeated key counts with
+// its last value), and of the others what the reader counted in its outline.
+function aheadSource(last, { counts, first }) {
+  return {
+    records: (collection) => {
+      const member = last.get(collection);
+      return member && member.list ? member.list.filter(isRecord) : [];
+    },
+    count: (collection) => counts[collection],
+    first: (collection, n) => JSON.parse(first[collection]).slice(0, n),
+  };
+}
+
 // The document at `url`; null when the host holds none. Rejects with the reason when it
-// cannot be read or parsed.
-export function readDocument(url) {
-  const worker = new Worker(new URL('./docread-worker.js', import.meta.url), { type: 'module' });
+// cannot be read or parsed. `onFigures({ figures, settings })` is called with the
+// dashboard's figures and the settings' text as soon as the collections they read are
+// parsed, before the rest of the document.
+export function readDocument(url, { onFigures = () => {} } = {}) {
+  const started = takeStartedReader(url);
+  const worker = started
+    ? started.worker
+    : new Worker(new URL('./docread-worker.js', import.meta.url), { type: 'module' });
   const lists = []; // by member index: the list as read, its key, and the records as loaded
   const doc = {};
+  const last = new Map(); // key -> its last member as read: { list } or { value }
   let asOf = 0;
   let settlePreparation;
   const preparation = new Promise((resolve, reject) => (settlePreparation = { resolve, reject }));
 
   const reading = new Promise((resolve, reject) => {
+    let failed = false;
     const fail = (err) => {
+      failed = true;
       worker.terminate();
       reject(err);
       settlePreparation.reject(err);
+    };
+    // The pieces are parsed in the background, one per task, after whatever else the page
+    // has to do (a sign-in, drawing the first page); the reader's other messages are handled
+    // at once. `done` comes after the last piece.
+    const parsing = [];
+    let parsingNext = false;
+    const parseNext = () => {
+      parsingNext = false;
+      if (failed) return;
+      try {
+        const step = parsing.shift();
+        step();
+      } catch (err) {
+        fail(err);
+        return;
+      }
+      if (parsing.length) scheduleParse();
+    };
+    const scheduleParse = () => {
+      if (parsingNext) return;
+      parsingNext = true;
+      inBackground(parseNext);
+    };
+    const inTurn = (step) => {
+      parsing.push(step);
+      scheduleParse();
     };
     worker.onerror = (e) => fail(new Error(e.message || 'the document reader stopped'));
     worker.onmessage = ({ data }) => {
       try {
         switch (data.type) {
-          case 'value':
-            setMember(doc, data.key, JSON.parse(data.text));
+          case 'value': {
+            const value = JSON.parse(data.text);
+            setMember(doc, data.key, value);
+            last.set(data.key, { value });
             break;
+          }
           case 'list': {
             const list = [];
             lists[data.index] = { key: data.key, list };
             setMember(doc, data.key, list);
+            last.set(data.key, { list });
             break;
           }
           case 'piece': {
             const { list } = lists[data.index];
-            for (const r of JSON.parse(data.text)) list.push(r);
+            inTurn(() => {
+              for (const r of JSON.parse(data.text)) list.push(r);
+            });
             break;
           }
+          case 'ahead':
+            // After the pieces of the collections the figures read, before the others'.
+            inTurn(() => {
+              const figures = dashboardFigures(aheadSource(last, data), localDay());
+              onFigures({ figures, settings: data.settings });
+            });
+            break;
           case 'done':
-            // The records as loaded are what the worker's chunks are made of, whatever
-            // the page adds or removes before they arrive.
-            asOf = recordsAsOf();
-            for (const entry of lists) if (entry) entry.loaded = entry.list.slice();
-            resolve(doc);
-            // Whoever waits for the document (a sign-in, the first page) has its turn first.
-            inBackground(() => worker.postMessage({ type: 'prepare' }));
+            inTurn(() => {
+              // The records as loaded are what the worker's chunks are made of, whatever
+              // the page adds or removes before they arrive.
+              asOf = recordsAsOf();
+              for (const entry of lists) if (entry) entry.loaded = entry.list.slice();
+              resolve(doc);
+              // Whoever waits for the document (a sign-in, the first page) has its turn first.
+              inBackground(() => worker.postMessage({ type: 'prepare' }));
+            });
             break;
           case 'chunk': {
             const entry = lists[data.index];
@@ -91,7 +159,8 @@ export function readDocument(url) {
         fail(err);
       }
     };
-    worker.postMessage({ type: 'read', url });
+    if (!started) worker.postMessage({ type: 'read', url });
+    else for (const data of started.sent) worker.onmessage({ data });
   });
   preparedElsewhere(preparation);
   return reading;

@@ -1,5 +1,5 @@
 // The office's figures that the dashboard and the reports share: sums and task states.
-import { num, sameText } from './lib/text.js';
+import { isOneOf, num } from './lib/text.js';
 import { kindOf } from './schema.js';
 
 const TASKS = kindOf('tasks');
@@ -13,7 +13,12 @@ export function sumOf(list, key, keep) {
 // A deed's cost from its parts: what a deed's saved total is made of.
 export const deedCostOf = (d) => num(d.stampCost) + num(d.registrationFee) + num(d.taxVat) + num(d.serviceFee);
 
-export const ofType = (type) => (r) => sameText(r.type, type);
+export const ofType = (type) => {
+  const isType = isOneOf([type]);
+  return (r) => isType(r.type);
+};
 // An empty status counts as active: a task is finished only when marked done or cancelled.
-export const isActiveTask = (t) => !TASKS.closed.some((word) => sameText(t.status, word));
-export const isDoneTask = (t) => TASKS.done.some((word) => sameText(t.status, word));
+const closesTask = isOneOf(TASKS.closed);
+const finishesTask = isOneOf(TASKS.done);
+export const isActiveTask = (t) => !closesTask(t.status);
+export const isDoneTask = (t) => finishesTask(t.status);

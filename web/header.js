@@ -3,18 +3,26 @@ import { $ } from './dom.js';
 import { dateLocale, digits } from './i18n.js';
 import { formatBengaliDate } from './lib/bengali-calendar.js';
 import { showsBengaliDate } from './lib/office-settings.js';
-import { state } from './state.js';
+import { officeSettings, state } from './state.js';
 
 const THEME_KEY = 'zarto_kelpin_theme_v4';
 
+// A date format is costly to make (its locale's data is loaded) and the line is filled at
+// every sign-in and language switch: one is kept per locale.
+const dayFormats = new Map();
+
+function dayFormat(locale) {
+  let format = dayFormats.get(locale);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, { weekday: 'long', day: '2-digit', month: 'long', year: 'numeric' });
+    dayFormats.set(locale, format);
+  }
+  return format;
+}
+
 export function fillToday() {
-  $('#todayLabel').textContent = new Date().toLocaleDateString(dateLocale(), {
-    weekday: 'long',
-    day: '2-digit',
-    month: 'long',
-    year: 'numeric',
-  });
-  $('#todayBengali').textContent = showsBengaliDate(state.db && state.db.settings) ? digits(formatBengaliDate(new Date(), state.lang)) : '';
+  $('#todayLabel').textContent = dayFormat(dateLocale()).format(new Date());
+  $('#todayBengali').textContent = showsBengaliDate(officeSettings()) ? digits(formatBengaliDate(new Date(), state.lang)) : '';
 }
 
 export function applyTheme() {

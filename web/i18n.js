@@ -8,7 +8,7 @@ import { usesLatinDigits } from './lib/office-settings.js';
 import { latinDigitsOf } from './lib/text.js';
 import { INTERFACE_ENGLISH } from './texts-en.js';
 import { kinds, SCHEMA_ENGLISH } from './schema.js';
-import { state } from './state.js';
+import { officeSettings, state } from './state.js';
 
 // Bengali text (NFC) -> English text.
 const english = new Map();
@@ -59,7 +59,7 @@ export const trPair = (pair) => tr(pair[0], pair[1]);
 
 // Dates in Bengali or British order; numbers with Bengali or Latin digits. Bengali mode
 // writes Latin digits when the office asks for them (the `latinDigits` setting).
-export const latinDigits = () => state.lang === 'en' || usesLatinDigits(state.db && state.db.settings);
+export const latinDigits = () => state.lang === 'en' || usesLatinDigits(officeSettings());
 export const dateLocale = () => (state.lang === 'bn' ? (latinDigits() ? 'bn-BD-u-nu-latn' : 'bn-BD') : 'en-GB');
 export const numberLocale = () => (state.lang === 'bn' ? (latinDigits() ? 'bn-BD-u-nu-latn' : 'bn-BD') : 'en-US');
 

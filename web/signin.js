@@ -4,7 +4,7 @@ import { applyTheme, fillToday } from './header.js';
 import { t } from './i18n.js';
 import { render } from './navigation.js';
 import { ACCOUNT_KEY, getAccount, SESSION_KEY } from './session.js';
-import { documentLoaded, loadFailure, uid } from './state.js';
+import { firstPageReady, loadFailure, uid } from './state.js';
 
 function mobileOK(mobile) {
   return /^(\+?88)?01[3-9]\d{8}$/.test(mobile.replace(/\s+/g, ''));
@@ -64,8 +64,9 @@ export async function login() {
     msg.textContent = t('মোবাইল বা পাসওয়ার্ড সঠিক নয়');
     return;
   }
-  // Signing in right after the window opened may come before the document is in.
-  await documentLoaded();
+  // Signing in right after the window opened may come before the document is in: the
+  // first page needs only what the reader sends ahead of it.
+  await firstPageReady();
   sessionStorage.setItem(SESSION_KEY, JSON.stringify({ mobile: account.mobile, name: account.name }));
   enterApp(account.name);
 }

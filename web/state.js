@@ -23,12 +23,27 @@ export function recordsOf(collection) {
 // could not be loaded.
 let loading = null;
 let failure = null; // why they could not be loaded
+// The dashboard's figures and the settings the document reader sent ahead of the document,
+// kept until the page has the document: the first page is drawn from them.
+let ahead = null;
+let aheadArrived = null;
+const aheadIsIn = new Promise((resolve) => (aheadArrived = resolve));
+
+function takeAhead({ figures, settings }) {
+  if (state.db) return;
+  ahead = { figures, settings };
+  state.lang = settings.language || 'bn';
+  // The first page is drawn in a task of its own, not in the one that made the figures.
+  setTimeout(aheadArrived, 0);
+}
 
 export function loadDocument() {
-  loading = Promise.all([api.getMeta(), api.load()]).then(([meta, doc]) => {
+  const doc = api.load({ onFigures: takeAhead });
+  loading = Promise.all([api.getMeta(), doc]).then(([meta, doc]) => {
     state.meta = meta;
     state.db = doc;
     state.lang = (doc.settings && doc.settings.language) || 'bn';
+    ahead = null;
   });
   loading.catch((err) => (failure = err));
   return loading;
@@ -38,6 +53,21 @@ export const loadFailure = () => failure;
 
 export function documentLoaded() {
   return loading || loadDocument();
+}
+
+// Settles when the first page can be drawn: once the document is in, or the figures the
+// dashboard needs are (see earlyFigures).
+export function firstPageReady() {
+  return Promise.race([documentLoaded(), aheadIsIn]);
+}
+
+// The dashboard's figures while the page has no document yet (null when there are none).
+export const earlyFigures = () => (ahead ? ahead.figures : null);
+
+// The office's settings: the document's, or those sent ahead of it while it comes in.
+export function officeSettings() {
+  if (state.db) return state.db.settings;
+  return ahead ? ahead.settings : undefined;
 }
 
 export function uid() {

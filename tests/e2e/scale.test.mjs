@@ -25,6 +25,14 @@ async function startOn(doc) {
   return startHost({ home });
 }
 
+// The program started on a data file holding `text` byte for byte.
+async function startOnText(text) {
+  const home = await makeHome();
+  mkdirSync(dirname(folders(home).dataFile), { recursive: true });
+  writeFileSync(folders(home).dataFile, text);
+  return startHost({ home });
+}
+
 async function stopHost(host) {
   await host.stop().catch(() => host.kill());
   await removeHome(host.home);
@@ -169,16 +177,15 @@ describe('reading the stored document', () => {
       ` "__proto__": {"polluted": true},\n "deeds": [ ],\n "clients": ${pretty(clients)},\n` +
       ` "settings": {"language": "bn", "businessName": "অফিস"}, "audit": []\n}\n`;
     const expected = JSON.parse(text);
-    const home = await makeHome();
-    mkdirSync(dirname(folders(home).dataFile), { recursive: true });
-    writeFileSync(folders(home).dataFile, text);
-    const host = await startHost({ home });
+    const host = await startOnText(text);
     const { context, page } = await openApp(host);
     try {
       const read = await page.evaluate(async () => {
-        const { state } = await import('./state.js');
+        const { documentLoaded, state } = await import('./state.js');
         const { prepared, searchText } = await import('./docjson.js');
         const { searchKey } = await import('./lib/text.js');
+        // The dashboard may be drawn before the document is in; its preparation starts then.
+        await documentLoaded();
         await prepared();
         const wrongSearchTexts = [];
         for (const value of Object.values(state.db)) {
@@ -203,6 +210,98 @@ describe('reading the stored document', () => {
       await page.waitForFunction(() => window.__posted.length > 0);
       assert.equal((await lastPostMatchesDocument(page)).same, true);
       assert.deepEqual(page.errors, []);
+    } finally {
+      await context.close();
+      await stopHost(host);
+    }
+  });
+});
+
+describe('the dashboard before the document', () => {
+  test('the figures the reader sends ahead equal those the page works out from its own document', async () => {
+    // Values that the figures must read exactly as the page does: both spellings of য়,
+    // Bengali digits, amounts and dates of the wrong kind, what is no record, a repeated
+    // collection (the last counts) and one that is no list, more overdue tasks than the due
+    // panel lists, and closed hearings and tasks.
+    const day = (offset) => {
+      const d = new Date();
+      d.setDate(d.getDate() + offset);
+      const pad = (n) => String(n).padStart(2, '0');
+      return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+    };
+    const nukta = (text) => text.normalize('NFD');
+    const income = ['আয়', nukta('আয়'), 'ব্যয়', nukta('ব্যয়'), 'অন্য', 5];
+    const amounts = ['১২৫০', '300.5', 7, '', 'abc', null, { x: 1 }, 'Infinity', '-40', ' 12 '];
+    const incomeExpense = Array.from({ length: 60 }, (_, i) => ({
+      id: `ie-${i}`,
+      type: income[i % income.length],
+      amount: amounts[i % amounts.length],
+      date: i % 9 === 8 ? 20260101 : day(-(i % 10)),
+      party: `পক্ষ ${i}`,
+    }));
+    const statuses = ['চলমান', 'সম্পন্ন', nukta('বাতিল'), '', 'অপেক্ষমাণ', 3];
+    const tasks = Array.from({ length: 80 }, (_, i) => ({
+      id: `t-${i % 70}`,
+      title: `কাজ ${i}`,
+      client: i % 4 ? `গ্রাহক ${i}` : '',
+      status: statuses[i % statuses.length],
+      due: amounts[(i + 3) % amounts.length],
+      dueDate: i % 11 === 10 ? 'not a date' : day(20 - i),
+    }));
+    const mutations = Array.from({ length: 30 }, (_, i) => ({
+      id: `m-${i}`,
+      caseNo: `NM-${i}`,
+      applicant: i % 3 ? `আবেদনকারী ${i}` : '',
+      hearingDate: i % 7 ? day(15 - i) : '',
+      status: ['শুনানি', 'অনুমোদিত', nukta('খতিয়ান প্রস্তুত'), 'বাতিল'][i % 4],
+    }));
+    const deeds = (from) => [null, 7, ...Array.from({ length: 14 }, (_, i) => ({ id: `d-${from + i}`, deedNo: `D-${i}`, deedDate: day(-i), buyer: 'ক', serviceFee: '১০০' }))];
+    const json = JSON.stringify;
+    const text = `{"schemaVersion":5,"clients":[{"id":"c1"},null,[1],"x",{"id":"c2"}],"deeds":${json(deeds(0))},` +
+      `"lands":${json([1, { id: 'l1' }, { id: 'l2' }, { id: 'l3' }])},"incomeExpense":${json(incomeExpense)},` +
+      `"tasks":${json(tasks)},"mutations":${json(mutations)},"taxes":{"not":"a list"},"deeds":${json(deeds(100))},` +
+      `"settings":{"language":"bn","latinDigits":"on"}}`;
+    const host = await startOnText(text);
+    let context;
+    try {
+      let page;
+      ({ context, page } = await openApp(host));
+      const figures = await page.evaluate(async () => {
+        const { readDocument } = await import('./docread.js');
+        const { dashboardFigures, documentSource, localDay } = await import('./office/dashboard-figures.js');
+        const { documentLoaded, state } = await import('./state.js');
+        await documentLoaded();
+        let ahead = null;
+        await readDocument('/api/state', { onFigures: (sent) => (ahead = sent) });
+        const plain = (value) => JSON.parse(JSON.stringify(value, (k, v) => (v instanceof Map ? [...v] : v)));
+        return { ahead: plain(ahead.figures), page: plain(dashboardFigures(documentSource(state.db), localDay())) };
+      });
+      assert.deepEqual(figures.ahead, figures.page);
+      // The fixture reaches what it is meant to: counted records, the repeated collection,
+      // the due panel's overdue entries beyond those it lists.
+      assert.deepEqual([figures.page.clients, figures.page.lands, figures.page.deeds], [2, 3, 14]);
+      assert.equal(figures.page.recent.deeds[0].id, 'd-100');
+      assert.ok(figures.page.due.older > 0 && figures.page.income > 0 && figures.page.expense > 0);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await context?.close();
+      await stopHost(host);
+    }
+  });
+
+  test('a document that fails to parse after the first page could be drawn leaves the sign-in form saying why', async () => {
+    // The collections the figures read are sound; a later one holds what the outline
+    // passes and the parse refuses.
+    const host = await startOnText('{"tasks":[{"id":"t1","status":"চলমান"}],"documents":[{"id":"d1","size":tru}]}');
+    const context = await browser.newContext();
+    try {
+      await context.addInitScript((s) => sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(s)), SESSION);
+      const page = await context.newPage();
+      await page.goto(host.url);
+      await page.waitForFunction(() => document.querySelector('#loginMsg').textContent !== '');
+      assert.match(await page.textContent('#loginMsg'), /not valid JSON/);
+      assert.ok(await page.isVisible('#login'));
+      assert.ok(await page.isHidden('#app'));
     } finally {
       await context.close();
       await stopHost(host);

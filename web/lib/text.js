@@ -17,6 +17,10 @@ export const latinDigitsOf = (text) => String(text).replace(/[০-৯]/g, (d) =>
 export function num(v) {
   if (typeof v === 'number') return Number.isFinite(v) ? v : 0;
   if (typeof v !== 'string' || v === '') return 0;
+  // Most stored amounts are Latin figures already; a text with Bengali digits never reads
+  // as a finite number as it stands, so only such texts are rewritten.
+  const plain = Number(v);
+  if (Number.isFinite(plain)) return plain;
   const n = Number(latinDigitsOf(v));
   return Number.isFinite(n) ? n : 0;
 }
@@ -30,6 +34,29 @@ export function textKey(v) {
 }
 
 export const sameText = (a, b) => textKey(a) === textKey(b);
+
+// A test of whether a value is one of `words` as sameText compares them, for the statuses
+// and types that thousands of records repeat: the words' keys are made once and the key of
+// each short value seen is remembered, so a figure over a whole collection normalizes
+// each distinct value once rather than each record's. The memory is bounded.
+const KEY_MEMORY = 4096;
+const rememberedKeys = new Map();
+
+function rememberedKey(v) {
+  if (typeof v !== 'string' || v.length > 64) return textKey(v);
+  let key = rememberedKeys.get(v);
+  if (key === undefined) {
+    if (rememberedKeys.size >= KEY_MEMORY) rememberedKeys.clear();
+    key = textKey(v);
+    rememberedKeys.set(v, key);
+  }
+  return key;
+}
+
+export function isOneOf(words) {
+  const keys = new Set(words.map(textKey));
+  return (v) => keys.has(rememberedKey(v));
+}
 export const hasText = (text, part) => textKey(text).includes(textKey(part));
 // What a search compares: the text's key in lower case.
 export const searchKey = (v) => textKey(v).toLowerCase();

@@ -6,12 +6,12 @@ import { amountInWords } from '../lib/amount-words.js';
 import { formatBengaliDate } from '../lib/bengali-calendar.js';
 import { showsBengaliDate } from '../lib/office-settings.js';
 import { esc, num } from '../lib/text.js';
-import { state } from '../state.js';
+import { officeSettings, state } from '../state.js';
 
 // The Bengali calendar date of a YYYY-MM-DD text, or '' when there is none or the office
 // turned the calendar off (`always` shows it anyway: a receipt carries both dates).
 export function bengaliDateOf(value, always = false) {
-  if (!value || (!always && !showsBengaliDate(state.db.settings))) return '';
+  if (!value || (!always && !showsBengaliDate(officeSettings()))) return '';
   return digits(formatBengaliDate(String(value), state.lang));
 }
 
@@ -30,8 +30,3 @@ export function wordsOf(value) {
   }
 }
 
-// Local calendar day as YYYY-MM-DD: the office's "today", which the date fields use too.
-export function localDay(date = new Date()) {
-  const pad = (n) => String(n).padStart(2, '0');
-  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
-}

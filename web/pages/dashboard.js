@@ -2,14 +2,13 @@
 // and the latest activity.
 import { $, $$ } from '../dom.js';
 import { card, orDash, quick } from '../cards.js';
-import { isActiveTask } from '../figures.js';
 import { dateFmt, money } from '../format.js';
 import { dateLocale, shown, t } from '../i18n.js';
-import { esc, num, sameText } from '../lib/text.js';
+import { esc, num } from '../lib/text.js';
 import { goTo } from '../navigation.js';
+import { dashboardFigures, documentSource, localDay } from '../office/dashboard-figures.js';
 import { duePanel } from '../office/due.js';
-import { EXPENSE, INCOME } from '../schema.js';
-import { recordsOf } from '../state.js';
+import { earlyFigures, state } from '../state.js';
 
 // The chart's days: "now" moved back k days on the local calendar, written as a UTC date,
 // because income records are matched by the date text alone.
@@ -23,24 +22,11 @@ function chartDays(now) {
   return days;
 }
 
-// Every figure of the page from one pass over each collection it sums.
-function officeFigures(days) {
-  const dayIndex = new Map(days.map((day, i) => [day, i]));
-  const f = { income: 0, expense: 0, dayIncome: days.map(() => 0), activeTasks: 0, taskDue: 0, taxDue: 0 };
-  for (const r of recordsOf('incomeExpense')) {
-    if (sameText(r.type, INCOME)) {
-      const amount = num(r.amount);
-      f.income += amount;
-      const i = dayIndex.get(r.date);
-      if (i !== undefined) f.dayIncome[i] += amount;
-    } else if (sameText(r.type, EXPENSE)) f.expense += num(r.amount);
-  }
-  for (const t of recordsOf('tasks')) {
-    if (isActiveTask(t)) f.activeTasks++;
-    f.taskDue += num(t.due);
-  }
-  for (const r of recordsOf('taxes')) f.taxDue += num(r.due);
-  return f;
+// The page's figures: worked out from the page's document, or, while the page is still
+// reading it after the window opened, those worked out as soon as the collections they
+// read were in (docread.js); office/dashboard-figures.js makes both.
+function officeFigures() {
+  return state.db ? dashboardFigures(documentSource(state.db), localDay()) : earlyFigures();
 }
 
 function incomeBars(days, incomes) {
@@ -54,11 +40,11 @@ function incomeBars(days, incomes) {
   }));
 }
 
-function activityItems() {
+function activityItems(recent) {
   const items = [];
   // Dates are compared as texts: whatever else a record holds there sorts as undated.
   const dateText = (v) => (typeof v === 'string' ? v : '');
-  for (const r of recordsOf('incomeExpense').slice(0, 12)) {
+  for (const r of recent.incomeExpense) {
     items.push({
       date: dateText(r.date),
       kind: r.type || t('হিসাব'),
@@ -68,7 +54,7 @@ function activityItems() {
       status: r.type,
     });
   }
-  for (const task of recordsOf('tasks').slice(0, 10)) {
+  for (const task of recent.tasks) {
     items.push({
       date: dateText(task.updatedAt || task.createdAt).slice(0, 10),
       kind: t('কাজ/কেস'),
@@ -78,7 +64,7 @@ function activityItems() {
       status: task.status,
     });
   }
-  for (const d of recordsOf('deeds').slice(0, 10)) {
+  for (const d of recent.deeds) {
     items.push({
       date: dateText(d.deedDate),
       kind: t('দলিল'),
@@ -96,8 +82,8 @@ function activityItems() {
   return items.slice(0, 8);
 }
 
-function activityTable() {
-  const items = activityItems();
+function activityTable(recent) {
+  const items = activityItems(recent);
   if (!items.length) return `<div class="empty">${esc(t('এখনও কোনো কার্যক্রম নেই'))}</div>`;
   const rows = items
     .map(
@@ -116,8 +102,8 @@ function activityTable() {
 
 function dash() {
   const days = chartDays(new Date());
-  const f = officeFigures(days);
-  const bars = incomeBars(days, f.dayIncome)
+  const f = officeFigures();
+  const bars = incomeBars(days, days.map((day) => f.incomeByDate.get(day) || 0))
     .map(
       (b) =>
         `<div class="bar-day" title="${esc(money(b.income))}"><div class="bar-track">` +
@@ -128,9 +114,9 @@ function dash() {
     `<div class="dashboard-heading"><div><h2>${esc(t('অফিসের সারসংক্ষেপ'))}</h2><p class="muted">${esc(t('জমি, দলিল, কাজ ও হিসাব এক নজরে'))}</p></div>` +
     `<span class="live-pill">${esc(t('সরাসরি · লোকাল'))}</span></div>` +
     '<div class="cards primary-stats">' +
-    card(recordsOf('clients').length, 'মোট গ্রাহক') +
-    card(recordsOf('lands').length, 'জমির রেকর্ড') +
-    card(recordsOf('deeds').length, 'মোট দলিল') +
+    card(f.clients, 'মোট গ্রাহক') +
+    card(f.lands, 'জমির রেকর্ড') +
+    card(f.deeds, 'মোট দলিল') +
     card(f.activeTasks, 'চলমান কাজ') +
     '</div><div class="cards finance-stats">' +
     card(money(f.income), 'মোট আয়') +
@@ -148,11 +134,11 @@ function dash() {
     quick('tasks', '✓ কাজ/কেস') +
     quick('accounts', '৳ আয়-ব্যয়') +
     '</div></div></div>' +
-    duePanel() +
+    duePanel(f) +
     `<div class="panel recent-panel"><div class="performance-head"><div><h3>${esc(t('সাম্প্রতিক কার্যক্রম'))}</h3>` +
     `<span class="muted">${esc(t('জমি, দলিল, কাজ ও পেমেন্টের কার্যক্রম'))}</span></div>` +
     `<button class="ghost small" data-quick="reports">${esc(t('সব রিপোর্ট'))}</button></div>` +
-    activityTable() +
+    activityTable(f.recent) +
     '</div>';
 }
 
