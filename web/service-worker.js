@@ -11,7 +11,7 @@ const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmani
   // Deed drafting: its facts, templates, print and Word file.
   'draft/facts.js', 'draft/placeholders.js', 'draft/print.js', 'draft/starters.js', 'draft/stored.js', 'draft/word.js',
   // The office tools and the plain helpers they build on.
-  'office/client-links.js', 'office/dates-words.js', 'office/data-tools.js', 'office/due.js', 'office/land-converter.js',
+  'office/backup-place.js', 'office/backup-reminder.js', 'office/client-links.js', 'office/dates-words.js', 'office/data-tools.js', 'office/due.js', 'office/land-converter.js',
   'office/receipt.js', 'office/record-addons.js', 'office/tool-settings.js',
   'lib/text.js', 'lib/json-pieces.js', 'lib/office-settings.js', 'lib/amount-words.js', 'lib/bengali-calendar.js', 'lib/land-units.js',
   'lib/deed-template.js',

@@ -35,3 +35,11 @@ export function localDay(date = new Date()) {
   const pad = (n) => String(n).padStart(2, '0');
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 }
+
+const DAY_MS = 86400000;
+
+// Whole days from `today` to `day`, both YYYY-MM-DD; NaN when `day` is no date.
+export function daysBetween(today, day) {
+  if (!/^\d{4}-\d{2}-\d{2}$/.test(day)) return NaN;
+  return Math.round((Date.parse(day + 'T00:00:00Z') - Date.parse(today + 'T00:00:00Z')) / DAY_MS);
+}

@@ -7,21 +7,14 @@ import { esc, num, sameText } from '../lib/text.js';
 import { goTo } from '../navigation.js';
 import { kindOf } from '../schema.js';
 import { recordsOf } from '../state.js';
-import { dateHtml, localDay } from './dates-words.js';
+import { dateHtml, daysBetween, localDay } from './dates-words.js';
 
 const WINDOW_DAYS = 14;
 // Entries the panel shows when there are more: the oldest overdue ones beyond it are only
 // counted, so that years of unfinished cases neither hide the coming hearings nor slow the
 // dashboard. What is still ahead is always shown.
 const SHOWN = 30;
-const DAY_MS = 86400000;
 const CLOSED_MUTATION = kindOf('mutations').closed;
-
-// Whole days from `today` to `day`, both YYYY-MM-DD; NaN when `day` is no date.
-function daysBetween(today, day) {
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(day)) return NaN;
-  return Math.round((Date.parse(day + 'T00:00:00Z') - Date.parse(today + 'T00:00:00Z')) / DAY_MS);
-}
 
 // The panel's entries for the stored document seen on `today`.
 function dueItems(today) {
