@@ -68,6 +68,10 @@ const notInBrowser = () => new Error('শুধু ডেস্কটপ অ্�
 // The second backup place is a folder of the PC that the desktop program copies to.
 const placeNotInBrowser = () =>
   new Error('দ্বিতীয় ব্যাকআপ জায়গা শুধু ডেস্কটপ প্রোগ্রামে — a second backup place belongs to the desktop program');
+// A call of the interface the browser cannot serve: fails with `error()`.
+const refusing = (error) => async () => {
+  throw error();
+};
 
 // Hands `content` to the browser as a download named `fileName` (both modes).
 export function download(content, fileName, type) {
@@ -480,15 +484,9 @@ const browserBackend = {
     throw notInBrowser();
   },
   progress: async () => ({ done: 0, operation: '', total: 0 }),
-  getBackupPlace: async () => {
-    throw placeNotInBrowser();
-  },
-  setBackupPlace: async () => {
-    throw placeNotInBrowser();
-  },
-  chooseBackupPlace: async () => {
-    throw placeNotInBrowser();
-  },
+  getBackupPlace: refusing(placeNotInBrowser),
+  setBackupPlace: refusing(placeNotInBrowser),
+  chooseBackupPlace: refusing(placeNotInBrowser),
 
   async addAttachment(info) {
     const title = info && typeof info.title === 'string' ? info.title : '';

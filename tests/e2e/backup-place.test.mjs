@@ -7,8 +7,10 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmodSync, mkdtempSync, readFileSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
-import { localPath, makeHome, removeHome, startHost, waitFor } from '../http/harness.mjs';
-import { PAGE_NOW, launchBrowser, openPage, toastMark, toastsSince, waitForToast } from './helpers.mjs';
+import { localPath, makeHome, waitFor } from '../http/harness.mjs';
+import {
+  PAGE_NOW, openPage, startBrowserAndHost, stopBrowserAndHost, toastMark, toastsSince, waitForToast,
+} from './helpers.mjs';
 
 const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
 const backupFolderOf = (home) => join(home, 'Documents', 'Zarto-Kelpin-Backups');
@@ -30,23 +32,19 @@ function answerDialog(folder) {
 }
 
 before(async () => {
-  browser = await launchBrowser();
   place = mkdtempSync('/dev/shm/zk-place-');
   const home = await makeHome();
   writeFileSync(join(home, 'bin', 'zenity'), ZENITY);
   chmodSync(join(home, 'bin', 'zenity'), 0o755);
-  host = await startHost({ home });
+  // A display name is all the host asks for before it shows a dialog: the stand-in needs none.
+  ({ browser, host } = await startBrowserAndHost({ home, env: { DISPLAY: ':424242' } }));
   // The start backup of a new office comes first; the tests count on a quiet folder.
   await waitFor(async () => (await (await host.api('/api/backups')).json()).backups.length > 0);
   await waitFor(async () => (await (await host.api('/api/progress')).json()).operation === '');
 });
 
 after(async () => {
-  await browser?.close();
-  if (host) {
-    await host.stop().catch(() => host.kill());
-    await removeHome(host.home);
-  }
+  await stopBrowserAndHost(browser, host);
   if (place) rmSync(place, { recursive: true, force: true });
 });
 
