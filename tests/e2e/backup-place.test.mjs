@@ -5,11 +5,11 @@
 // mode, which has no place.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, mkdtempSync, readFileSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { localPath, makeHome, waitFor } from '../http/harness.mjs';
 import {
-  PAGE_NOW, openPage, startBrowserAndHost, stopBrowserAndHost, toastMark, toastsSince, waitForToast,
+  openPage, startBrowserAndHost, stopBrowserAndHost, toastMark, toastsSince, waitForToast,
 } from './helpers.mjs';
 
 const SESSION = { mobile: '01711000000', name: 'পরীক্ষক' };
@@ -23,7 +23,8 @@ let place;
 
 // The folder dialog's stand-in: prints the folder the test put in $HOME/zenity.answer, as
 // zenity prints the chosen one; without that file it is a cancelled dialog (exit 1).
-const ZENITY = '#!/bin/sh\n[ -f "$HOME/zenity.answer" ] || exit 1\ncat "$HOME/zenity.answer"\n';
+// Shell builtins only: the program's PATH holds nothing but the stand-ins.
+const ZENITY = '#!/bin/sh\n[ -f "$HOME/zenity.answer" ] || exit 1\nIFS= read -r folder < "$HOME/zenity.answer"\nprintf \'%s\\n\' "$folder"\n';
 
 function answerDialog(folder) {
   const file = join(host.home, 'zenity.answer');
@@ -105,15 +106,8 @@ async function reminderShows(page, state, text) {
   });
 }
 
-// The page's day moved back `days` on the local calendar, at the page clock's time of day.
-function daysBeforePageNow(days) {
-  const d = new Date(PAGE_NOW);
-  d.setDate(d.getDate() - days);
-  return d;
-}
-
 describe('second backup place', () => {
-  test('the reminder: never, a copy made by its button today, 12 days ago past the setting and within it', async () => {
+  test('the reminder: never in the warning colour, then its button makes a copy and shows today', async () => {
     await setPlace({ folder: '', remindDays: 7 });
     const { context, page } = await openApp();
     try {
@@ -131,16 +125,29 @@ describe('second backup place', () => {
       await waitForToast(page, mark, 'দ্বিতীয় জায়গায় কপি ও যাচাই হয়েছে');
       shown = await reminderShows(page, 'recent', 'শেষ বাইরের কপি: আজ');
       assert.equal(shown.warned, false, 'a fresh copy is not a warning');
-      const { backups } = await (await host.api('/api/backups')).json();
-      const newest = backups[0];
+      const newest = (await (await host.api('/api/backups')).json()).backups[0];
       assert.deepEqual(newest.places, ['main', 'second']);
       assert.deepEqual(readFileSync(join(place, newest.name)), readFileSync(join(backupFolderOf(host.home), newest.name)));
+    } finally {
+      await context.close();
+      await setPlace({ folder: '', remindDays: 7 });
+    }
+  });
 
-      // Twelve days ago on the page's calendar: past 7 days, within 30.
-      const old = daysBeforePageNow(12);
-      utimesSync(join(place, newest.name), old, old);
+  // Rather than waiting twelve days, the page's clock stands twelve calendar days after the
+  // copy's own time (so a run that crosses midnight counts the same).
+  test('the reminder counts calendar days: 12 days after the copy is past 7 and within 30', async () => {
+    await setPlace({ folder: place, remindDays: 7 });
+    assert.equal((await backupNow()).copy.state, 'copied');
+    const { lastOutsideCopy } = await getPlace();
+    assert.notEqual(lastOutsideCopy, null);
+    const later = new Date(lastOutsideCopy);
+    later.setDate(later.getDate() + 12);
+    const { context, page } = await openApp();
+    try {
+      await page.clock.setFixedTime(later);
       await page.reload();
-      shown = await reminderShows(page, 'late', 'শেষ বাইরের কপি: ১২ দিন আগে');
+      let shown = await reminderShows(page, 'late', 'শেষ বাইরের কপি: ১২ দিন আগে');
       assert.equal(shown.warned, true);
       await setPlace({ remindDays: 30 });
       await page.reload();
@@ -221,30 +228,35 @@ describe('second backup place', () => {
   test('the backup list marks each archive\'s places and checks, and restores by name from the second place', async () => {
     await setPlace({ folder: place });
     const kept = await store(docWith('দ্বিতীয় জায়গার ক্লায়েন্ট'));
-    const onlySecond = await backupNow();
-    assert.deepEqual(onlySecond.copy, { state: 'copied', error: null });
-    const both = await backupNow();
-    rmSync(join(backupFolderOf(host.home), onlySecond.name));
+    const made = await backupNow();
+    assert.deepEqual(made.copy, { state: 'copied', error: null });
     await store(docWith('নতুন ক্লায়েন্ট'));
     const { context, page } = await openApp();
     try {
-      await page.click('#nav [data-nav="settings"]');
-      const row = (name) => page.locator(`#backupList tr:has([data-restore-named="${name}"])`);
-      await row(onlySecond.name).waitFor();
-      const marks = (name) => row(name).locator('[data-place]').evaluateAll((els) =>
+      const row = page.locator(`#backupList tr:has([data-restore-named="${made.name}"])`);
+      const marks = () => row.locator('[data-place]').evaluateAll((els) =>
         els.map((el) => [el.dataset.place, el.dataset.check, el.textContent]));
-      const buttons = (name) => row(name).locator('button').evaluateAll((els) =>
-        els.map((el) => [el.dataset.restorePlace, el.textContent]));
-      assert.deepEqual(await marks(both.name), [
+      const buttons = () => row.locator('button').evaluateAll((els) => els.map((el) => [el.dataset.restorePlace, el.textContent]));
+      const showList = async () => {
+        await page.click('#nav [data-nav="settings"]');
+        await row.waitFor();
+      };
+      await showList();
+      assert.deepEqual(await marks(), [
         ['main', 'passed', 'মূল ফোল্ডার: যাচাই হয়েছে'], ['second', 'passed', 'দ্বিতীয় জায়গা: যাচাই হয়েছে']]);
-      assert.deepEqual(await buttons(both.name), [['main', 'রিস্টোর'], ['second', 'দ্বিতীয় জায়গা থেকে রিস্টোর']]);
-      assert.deepEqual(await marks(onlySecond.name), [['second', 'passed', 'দ্বিতীয় জায়গা: যাচাই হয়েছে']]);
-      assert.deepEqual(await buttons(onlySecond.name), [['second', 'দ্বিতীয় জায়গা থেকে রিস্টোর']]);
+      assert.deepEqual(await buttons(), [['main', 'রিস্টোর'], ['second', 'দ্বিতীয় জায়গা থেকে রিস্টোর']]);
+
+      // Gone from the backup folder (the disk died, say): the second place still has it.
+      rmSync(join(backupFolderOf(host.home), made.name));
+      await page.click('#nav [data-nav="dashboard"]');
+      await showList();
+      assert.deepEqual(await marks(), [['second', 'passed', 'দ্বিতীয় জায়গা: যাচাই হয়েছে']]);
+      assert.deepEqual(await buttons(), [['second', 'দ্বিতীয় জায়গা থেকে রিস্টোর']]);
 
       const mark = await toastMark(page);
-      await row(onlySecond.name).locator('button').click();
+      await row.locator('button').click();
       await waitForToast(page, mark, { prefix: 'ব্যাকআপ রিস্টোর হয়েছে' });
-      assert.match(page.dialogs.at(-1), new RegExp(`${onlySecond.name} \\(দ্বিতীয় জায়গা\\)$`));
+      assert.match(page.dialogs.at(-1), new RegExp(`${made.name} \\(দ্বিতীয় জায়গা\\)$`));
       assert.equal(readFileSync(host.dataFile, 'utf8'), kept);
       await page.click('#nav [data-nav="clients"]');
       await page.waitForSelector('#content:has-text("দ্বিতীয় জায়গার ক্লায়েন্ট")');
