@@ -214,9 +214,32 @@ std::string megabytes(std::uint64_t bytes) {
   return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
 }
 
-// Copies `source` into `folder` under `name`: a hidden temporary file, flushed, read
-// back, then renamed. Every failure leaves the folder as it was (the temporary file is
-// removed, or, when the drive went away, removed by the clean-up when it is back).
+// The copy of one waiting archive, its check recorded. Returns whether it may leave
+// the waiting list: copied, or its source is gone or found damaged itself.
+bool copyOne(const Paths& paths, const std::string& folder, const std::string& name,
+             std::string& error) {
+  const std::string source = joinPath({backupFolder(paths.dataFolder), name});
+  const std::optional<ArchiveInfo> original = archiveAt(source);
+  if (!original) return true;  // pruned meanwhile: nothing left to copy
+  if (copyArchive(source, folder, name, error)) {
+    if (const auto copied = archiveAt(joinPath({folder, name})))
+      recordCheck(paths.backupChecksFile, kSecond, *copied, true);
+    return true;
+  }
+  error = "copying " + name + " to " + folder + " failed: " + error;
+  // A copy that reads back damaged may have been damaged at its source.
+  std::string sourceError;
+  if (!zip::checkArchive(source, sourceError)) {
+    recordCheck(paths.backupChecksFile, "main", *original, false);
+    error = "the backup " + name + " in the main folder is damaged (" + sourceError +
+            "); it was not copied";
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool copyArchive(const std::string& source, const std::string& folder, const std::string& name,
                  std::string& error) {
   platform::SharedReadFile in;
@@ -251,32 +274,6 @@ bool copyArchive(const std::string& source, const std::string& folder, const std
   }
   return out.putInPlace(joinPath({folder, name}), error);
 }
-
-// The copy of one waiting archive, its check recorded. Returns whether it may leave
-// the waiting list: copied, or its source is gone or found damaged itself.
-bool copyOne(const Paths& paths, const std::string& folder, const std::string& name,
-             std::string& error) {
-  const std::string source = joinPath({backupFolder(paths.dataFolder), name});
-  const std::optional<ArchiveInfo> original = archiveAt(source);
-  if (!original) return true;  // pruned meanwhile: nothing left to copy
-  if (copyArchive(source, folder, name, error)) {
-    if (const auto copied = archiveAt(joinPath({folder, name})))
-      recordCheck(paths.backupChecksFile, kSecond, *copied, true);
-    return true;
-  }
-  error = "copying " + name + " to " + folder + " failed: " + error;
-  // A copy that reads back damaged may have been damaged at its source.
-  std::string sourceError;
-  if (!zip::checkArchive(source, sourceError)) {
-    recordCheck(paths.backupChecksFile, "main", *original, false);
-    error = "the backup " + name + " in the main folder is damaged (" + sourceError +
-            "); it was not copied";
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 PlaceSetting readPlaceSetting(const std::string& settingFile) {
   PlaceSetting setting;

@@ -45,6 +45,13 @@ struct CopyOutcome {
 // The `copy` member of a backup's reply.
 boost::json::object copyOutcomeObject(const CopyOutcome& outcome);
 
+// Copies the archive `source` into `folder` under `name`: a hidden temporary file,
+// flushed, read back, then renamed. Every failure leaves the folder as it was (the
+// temporary file is removed, or, when the drive went away, by the clean-up once it is
+// back).
+bool copyArchive(const std::string& source, const std::string& folder, const std::string& name,
+                 std::string& error);
+
 // After the archive `name` was made and checked in the main backup folder: adds it to
 // the copies waiting and makes them all, when a second place is set and there.
 CopyOutcome copyToSecondPlace(const Paths& paths, const std::string& name);
