@@ -316,6 +316,8 @@ CopyOutcome copyWaitingArchives(const Paths& paths) {
   CopyRecord record = readCopyRecord(paths, folder);
   if (!isFolder(folder)) return {CopyState::pending, {}};
   removeUnfinishedArchives(folder);
+  // Nothing tried, nothing to report: the last failure stays until a copy succeeds.
+  if (record.waiting.empty()) return {CopyState::copied, {}};
 
   CopyOutcome outcome{CopyState::copied, {}};
   std::vector<std::string> stillWaiting;
