@@ -1,7 +1,10 @@
-// The second backup place against the system's own tools on one 1 GiB archive: the copy
-// (temporary name, flush, read back, rename) against `cp` then `sync` of the same file,
-// and the read-back check against `unzip -tqq`. Each pair runs alternately, three times,
-// and the medians are compared. About 3 GiB of disk at the peak, removed at the end.
+// The second backup place against the system's own tools on one archive of about 1 GiB
+// (made by Info-ZIP from generated office files): the copy (temporary name, flush, read
+// back, rename) against `cp` then `sync` of the same file, and the read-back check against
+// `unzip -tqq`. The program's copy includes reading the copy back, which `cp` does not:
+// a third row sets it against `cp`, `sync` and `unzip -tqq` together. Each runs three
+// times, alternately, and the medians are compared. About 3.5 GiB of disk at the peak,
+// removed at the end.
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -28,7 +31,8 @@ export default async function bench() {
   const work = mkdtempSync(join(tmpdir(), 'zk-place-bench-'));
   try {
     const files = join(work, 'files');
-    generate(files, 1024 * MiB, prng(20261217));
+    // A third of the files is text, which deflates: 1.4 GiB of files make about 1 GiB.
+    generate(files, 1400 * MiB, prng(20261217));
     const archive = join(work, 'Zarto-Kelpin-Backup-20261217-000000.zip');
     timed('zip', ['-r', '-q', archive, '.'], { cwd: files });
     rmSync(files, { recursive: true, force: true });
@@ -50,6 +54,7 @@ export default async function bench() {
     }
     row('copy to another folder vs cp + sync (ms)', middle(ours), middle(cp), 'ms', 1.2);
     row('read-back check vs unzip -tqq (ms)', middle(check), middle(unzip), 'ms', 1.0);
+    row('copy with read-back vs cp + sync + unzip -tqq', middle(ours), middle(cp) + middle(unzip), 'ms', 1.2);
   } finally {
     rmSync(work, { recursive: true, force: true });
   }

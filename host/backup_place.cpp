@@ -217,15 +217,16 @@ std::string megabytes(std::uint64_t bytes) {
 // The copy of one waiting archive, its check recorded. Returns whether it may leave
 // the waiting list: copied, or its source is gone or found damaged itself.
 bool copyOne(const Paths& paths, const std::string& folder, const std::string& name,
-             std::string& error) {
+             std::string& error, const std::atomic<bool>* cancel) {
   const std::string source = joinPath({backupFolder(paths.dataFolder), name});
   const std::optional<ArchiveInfo> original = archiveAt(source);
   if (!original) return true;  // pruned meanwhile: nothing left to copy
-  if (copyArchive(source, folder, name, error)) {
+  if (copyArchive(source, folder, name, error, cancel)) {
     if (const auto copied = archiveAt(joinPath({folder, name})))
       recordCheck(paths.backupChecksFile, kSecond, *copied, true);
     return true;
   }
+  if (cancel && *cancel) return false;
   error = "copying " + name + " to " + folder + " failed: " + error;
   // A copy that reads back damaged may have been damaged at its source.
   std::string sourceError;
@@ -241,7 +242,7 @@ bool copyOne(const Paths& paths, const std::string& folder, const std::string& n
 }  // namespace
 
 bool copyArchive(const std::string& source, const std::string& folder, const std::string& name,
-                 std::string& error) {
+                 std::string& error, const std::atomic<bool>* cancel) {
   platform::SharedReadFile in;
   if (!in.open(source, error)) return false;
   const long long size = in.size();
@@ -259,6 +260,10 @@ bool copyArchive(const std::string& source, const std::string& folder, const std
     std::size_t got = 0;
     if (!in.read(buffer.data(), buffer.size(), got, error)) return false;
     if (got == 0) break;
+    if (cancel && *cancel) {
+      error = "the program was closed during the copy";
+      return false;
+    }
     if (!out.write(buffer.data(), got, error)) return false;
     faultPoint("place-copy-chunk-written");
     unflushed += got;
@@ -309,7 +314,7 @@ CopyOutcome copyToSecondPlace(const Paths& paths, const std::string& name) {
   return copyWaitingArchives(paths);
 }
 
-CopyOutcome copyWaitingArchives(const Paths& paths) {
+CopyOutcome copyWaitingArchives(const Paths& paths, const std::atomic<bool>* cancel) {
   std::lock_guard lock(copyMutex());
   const std::string folder = readPlaceSetting(paths.backupPlaceFile).folder;
   if (folder.empty()) return {};
@@ -323,18 +328,20 @@ CopyOutcome copyWaitingArchives(const Paths& paths) {
   std::vector<std::string> stillWaiting;
   for (const std::string& name : record.waiting) {
     std::string error;
-    if (outcome.state == CopyState::copied && copyOne(paths, folder, name, error)) {
+    const bool tried = outcome.state == CopyState::copied && !(cancel && *cancel);
+    if (tried && copyOne(paths, folder, name, error, cancel)) {
       if (!error.empty()) outcome = {CopyState::failed, error};
       continue;
     }
     stillWaiting.push_back(name);
-    if (outcome.state != CopyState::copied) continue;
+    if (!tried || (cancel && *cancel)) continue;
     // A place that went away mid-copy (the drive pulled out) waits like a missing one.
     outcome = {isFolder(folder) ? CopyState::failed : CopyState::pending, error};
   }
   pruneAutomaticBackups(folder, readBackupPolicy(paths.backupPolicyFile).keep);
   record.waiting = std::move(stillWaiting);
-  record.lastError = outcome.error;
+  // A copy stopped by the program's end is no failure: it waits for the next start.
+  if (!(cancel && *cancel)) record.lastError = outcome.error;
   writeCopyRecord(paths, folder, std::move(record));
   return outcome;
 }
@@ -356,6 +363,7 @@ void PlaceWatcher::stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  cancel_ = true;
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
@@ -372,7 +380,7 @@ void PlaceWatcher::run() {
       wasThere = false;
     }
     const bool there = isFolder(folder);
-    if (there && !wasThere) copyWaitingArchives(paths_);
+    if (there && !wasThere) copyWaitingArchives(paths_, &cancel_);
     wasThere = there;
     lock.lock();
     wake_.wait_for(lock, kWatchInterval, [this] { return stopping_; });

@@ -10,6 +10,7 @@
 // runs. A copy that fails never fails the backup it follows.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -48,17 +49,18 @@ boost::json::object copyOutcomeObject(const CopyOutcome& outcome);
 // Copies the archive `source` into `folder` under `name`: a hidden temporary file,
 // flushed, read back, then renamed. Every failure leaves the folder as it was (the
 // temporary file is removed, or, when the drive went away, by the clean-up once it is
-// back).
+// back). When `cancel` turns true the copy stops early and leaves nothing.
 bool copyArchive(const std::string& source, const std::string& folder, const std::string& name,
-                 std::string& error);
+                 std::string& error, const std::atomic<bool>* cancel = nullptr);
 
 // After the archive `name` was made and checked in the main backup folder: adds it to
 // the copies waiting and makes them all, when a second place is set and there.
 CopyOutcome copyToSecondPlace(const Paths& paths, const std::string& name);
 
 // Makes the copies that wait, when the place is there, after removing what an
-// interrupted copy left in it.
-CopyOutcome copyWaitingArchives(const Paths& paths);
+// interrupted copy left in it. When `cancel` turns true, the copy in progress stops and
+// what is left keeps waiting.
+CopyOutcome copyWaitingArchives(const Paths& paths, const std::atomic<bool>* cancel = nullptr);
 
 // Copies the waiting archives when the place appears (the drive plugged in) while the
 // host runs, and once at start when it is there; looks every few seconds.
@@ -79,6 +81,7 @@ class PlaceWatcher {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  std::atomic<bool> cancel_{false};
   std::thread thread_;
 };
 
