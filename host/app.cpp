@@ -9,6 +9,7 @@
 #include "attachments.hpp"
 #include "backup.hpp"
 #include "backup_folder.hpp"
+#include "backup_place.hpp"
 #include "browser.hpp"
 #include "drafts.hpp"
 #include "http/server.hpp"
@@ -55,6 +56,7 @@ http::Router buildRoutes(const Paths& paths) {
   addDraftRoutes(router, paths);
   addBackupRoutes(router, paths);
   addBackupFolderRoutes(router, paths);
+  addBackupPlaceRoutes(router, paths);
   addDownloadRoute(router);
   router.add({"/", {}, [](http::Request& request) { return http::serveEmbeddedFile(request); }});
   return router;
@@ -92,6 +94,9 @@ std::optional<std::string> runApp(const Paths& paths) {
   // app window.
   AutomaticBackups automaticBackups(paths);
   automaticBackups.start();
+  // Copies that wait for the second place are made when it appears, also at start.
+  PlaceWatcher placeWatcher(paths);
+  placeWatcher.start();
 
   std::string pageAddress = "http://127.0.0.1:" + std::to_string(*port) + "/?desktop=1&key=" + key;
   makePrivateFolders(paths.browserProfile);
@@ -106,6 +111,7 @@ std::optional<std::string> runApp(const Paths& paths) {
     return error;
   }
   process->wait();
+  placeWatcher.stop();
   automaticBackups.stop();
   server->stop(3s);
   server->waitServeDone(3s);

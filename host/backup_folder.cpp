@@ -7,12 +7,15 @@
 #include <boost/json/parse.hpp>
 
 #include "backup.hpp"
+#include "backup_checks.hpp"
+#include "backup_place.hpp"
 #include "http/replies.hpp"
 #include "json_encode.hpp"
 #include "platform/files.hpp"
 #include "platform/path_rules.hpp"
 #include "platform/platform.hpp"
 #include "state_store.hpp"
+#include "zip/zip_check.hpp"
 
 namespace zk {
 namespace {
@@ -23,24 +26,13 @@ namespace json = boost::json;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kArchivePrefix = "Zarto-Kelpin-Backup-";
+const char* kMainPlace = "main";
+const char* kSecondPlace = "second";
 constexpr auto kBackupInterval = 24h;
 constexpr std::uint64_t kMaxSmallBody = 65'536;
 
 bool digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A backup being written when the host last stopped leaves its temporary file, hidden
-// under a name that no listing shows.
-void removeUnfinishedArchives(const std::string& folder) {
-  std::error_code ec;
-  for (fs::directory_iterator it(fsPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = utf8Path(it->path().filename());
-    if (name.starts_with("." + std::string(kArchivePrefix)) && name.ends_with(".partial")) {
-      std::error_code ignored;
-      fs::remove(it->path(), ignored);
-    }
-  }
 }
 
 bool writeBackupPolicy(const std::string& path, const BackupPolicy& policy, std::string& error) {
@@ -80,6 +72,44 @@ bool parsePolicy(const std::string& body, BackupPolicy& policy, std::string& err
 
 json::object policyObject(const BackupPolicy& policy) {
   return json::object{{"automatic", policy.automatic}, {"keep", policy.keep}};
+}
+
+// The archives of the main folder and of the second place, by name, newest first:
+// where each lies and how its read-back check went there.
+json::array listBothPlaces(const Paths& paths) {
+  struct Listed {
+    ArchiveInfo archive;  // the main folder's when it is there
+    json::array places;
+    json::object checks;
+  };
+  const ArchiveChecks checks(paths.backupChecksFile);
+  std::vector<Listed> listed;
+  auto add = [&](const std::string& folder, const char* place) {
+    for (const ArchiveInfo& archive : listBackups(folder)) {
+      auto same = std::find_if(listed.begin(), listed.end(),
+                               [&](const Listed& l) { return l.archive.name == archive.name; });
+      if (same == listed.end()) same = listed.insert(listed.end(), Listed{archive, {}, {}});
+      same->places.emplace_back(place);
+      same->checks[place] = checkResultName(checks.resultOf(place, archive));
+    }
+  };
+  add(backupFolder(paths.dataFolder), kMainPlace);
+  const std::string second = readPlaceSetting(paths.backupPlaceFile).folder;
+  if (!second.empty()) add(second, kSecondPlace);
+  std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+    return a.archive.modified != b.archive.modified ? a.archive.modified > b.archive.modified
+                                                    : a.archive.name > b.archive.name;
+  });
+  json::array list;
+  for (Listed& item : listed) {
+    list.push_back(json::object{{"automatic", item.archive.automatic},
+                                {"checks", std::move(item.checks)},
+                                {"modified", rfc3339Local(item.archive.modified)},
+                                {"name", item.archive.name},
+                                {"places", std::move(item.places)},
+                                {"size", item.archive.size}});
+  }
+  return list;
 }
 
 }  // namespace
@@ -142,28 +172,44 @@ bool isBackupArchiveName(const std::string& name, bool* automatic) {
   return true;
 }
 
+std::optional<ArchiveInfo> archiveAt(const std::string& path) {
+  ArchiveInfo info;
+  const fs::path at = fsPath(path);
+  info.name = utf8Path(at.filename());
+  if (!isBackupArchiveName(info.name, &info.automatic)) return std::nullopt;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(at, ec)) || ec) return std::nullopt;
+  info.size = fs::file_size(at, ec);
+  const auto written = fs::last_write_time(at, ec);
+  if (ec) return std::nullopt;
+  info.modified = std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+          std::chrono::file_clock::to_sys(written)));
+  info.path = path;
+  return info;
+}
+
 std::vector<ArchiveInfo> listBackups(const std::string& folder) {
   std::vector<ArchiveInfo> archives;
   std::error_code ec;
   for (fs::directory_iterator it(fsPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
-    ArchiveInfo info;
-    info.name = utf8Path(it->path().filename());
-    if (!isBackupArchiveName(info.name, &info.automatic)) continue;
-    std::error_code statusError;
-    if (!fs::is_regular_file(it->symlink_status(statusError)) || statusError) continue;
-    info.size = it->file_size(statusError);
-    const auto written = it->last_write_time(statusError);
-    if (statusError) continue;
-    info.modified = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-            std::chrono::file_clock::to_sys(written)));
-    info.path = utf8Path(it->path());
-    archives.push_back(std::move(info));
+    if (auto info = archiveAt(utf8Path(it->path()))) archives.push_back(std::move(*info));
   }
   std::sort(archives.begin(), archives.end(), [](const ArchiveInfo& a, const ArchiveInfo& b) {
     return a.modified != b.modified ? a.modified > b.modified : a.name > b.name;
   });
   return archives;
+}
+
+void removeUnfinishedArchives(const std::string& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(fsPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = utf8Path(it->path().filename());
+    if (name.starts_with("." + std::string(kArchivePrefix)) && name.ends_with(".partial")) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
 }
 
 void pruneAutomaticBackups(const std::string& folder, int keep) {
@@ -184,7 +230,7 @@ BackupPolicy readBackupPolicy(const std::string& path) {
   return policy;
 }
 
-bool findListedBackup(http::Request& request, const std::string& folder, std::string& archive,
+bool findListedBackup(http::Request& request, const Paths& paths, std::string& archive,
                       std::string& error) {
   std::string body;
   if (!request.readBody(body, kMaxSmallBody, error)) return false;
@@ -192,9 +238,21 @@ bool findListedBackup(http::Request& request, const std::string& folder, std::st
   const json::value value = json::parse(body, ec);
   const json::object* object = ec ? nullptr : value.if_object();
   const json::value* name = object ? object->if_contains("name") : nullptr;
-  if (!name || !name->is_string()) {
-    error = "give the backup as {\"name\":\"Zarto-Kelpin-Backup-….zip\"}";
+  const json::value* place = object ? object->if_contains("place") : nullptr;
+  if (!name || !name->is_string() ||
+      (place && (!place->is_string() ||
+                 (place->as_string() != kMainPlace && place->as_string() != kSecondPlace)))) {
+    error =
+        "give the backup as {\"name\":\"Zarto-Kelpin-Backup-….zip\",\"place\":\"main\"|\"second\"}";
     return false;
+  }
+  std::string folder = backupFolder(paths.dataFolder);
+  if (place && place->as_string() == kSecondPlace) {
+    folder = readPlaceSetting(paths.backupPlaceFile).folder;
+    if (folder.empty()) {
+      error = "no second backup place is set";
+      return false;
+    }
   }
   // Only a name the listing shows: no path, no other folder, nothing but an archive.
   const std::string wanted(name->as_string());
@@ -249,29 +307,46 @@ void AutomaticBackups::run(bool dueNow) {
 void AutomaticBackups::takeBackup() {
   const BackupPolicy policy = readBackupPolicy(paths_.backupPolicyFile);
   if (!policy.automatic) return;
-  const std::string folder = backupFolder(paths_.dataFolder);
+  const BackupResult result = takeCheckedBackup(paths_, BackupKind::automatic, &cancel_);
+  if (!result.error.empty()) return;
+  pruneAutomaticBackups(backupFolder(paths_.dataFolder), policy.keep);
+  copyToSecondPlace(paths_, lastPathElement(result.path));
+}
+
+BackupResult takeCheckedBackup(const Paths& paths, BackupKind kind,
+                               const std::atomic<bool>* cancel) {
   const std::string archive =
-      joinPath({folder, backupArchiveName(BackupKind::automatic, std::time(nullptr))});
-  const BackupResult result = createBackup(archive, paths_.dataFile, paths_.attachmentsFolder,
-                                           paths_.draftsFolder, &cancel_);
-  if (result.error.empty()) pruneAutomaticBackups(folder, policy.keep);
+      joinPath({backupFolder(paths.dataFolder), backupArchiveName(kind, std::time(nullptr))});
+  BackupResult result =
+      createBackup(archive, paths.dataFile, paths.attachmentsFolder, paths.draftsFolder, cancel);
+  if (!result.error.empty()) return result;
+  std::string fault;
+  const bool whole = zip::checkArchive(result.path, fault);
+  if (const auto info = archiveAt(result.path))
+    recordCheck(paths.backupChecksFile, kMainPlace, *info, whole);
+  if (!whole) {
+    std::string ignored;
+    platform::removeFile(result.path, ignored);
+    result.error = "the new backup did not read back whole and was removed (" + fault + ")";
+    result.path.clear();
+  }
+  return result;
 }
 
 void addBackupFolderRoutes(http::Router& router, const Paths& paths) {
   router.add({"/api/backup", {"POST"}, [paths](http::Request&) {
-                const std::string archive =
-                    joinPath({backupFolder(paths.dataFolder),
-                              backupArchiveName(BackupKind::manual, std::time(nullptr))});
-                const BackupResult backup = createBackup(
-                    archive, paths.dataFile, paths.attachmentsFolder, paths.draftsFolder);
+                const BackupResult backup = takeCheckedBackup(paths, BackupKind::manual);
                 if (!backup.error.empty()) return http::errorReply(500, backup.error);
-                return http::jsonReply(json::object{{"ok", true}, {"path", backup.path}});
+                const CopyOutcome copy = copyToSecondPlace(paths, lastPathElement(backup.path));
+                return http::jsonReply(json::object{
+                    {"ok", true}, {"path", backup.path}, {"copy", copyOutcomeObject(copy)}});
               }});
 
-  // Restores an archive of the backup folder, named as GET /api/backups lists it.
+  // Restores an archive of the backup folder or of the second place, named as
+  // GET /api/backups lists it.
   router.add({"/api/backups/restore", {"POST"}, [paths](http::Request& request) {
                 std::string archive, error;
-                if (!findListedBackup(request, backupFolder(paths.dataFolder), archive, error)) {
+                if (!findListedBackup(request, paths, archive, error)) {
                   return http::errorReply(400, error);
                 }
                 return restoreReply(
@@ -281,16 +356,8 @@ void addBackupFolderRoutes(http::Router& router, const Paths& paths) {
               }});
 
   router.add({"/api/backups", {"GET"}, [paths](http::Request&) {
-                json::array list;
-                for (const ArchiveInfo& archive : listBackups(backupFolder(paths.dataFolder))) {
-                  list.push_back(json::object{{"automatic", archive.automatic},
-                                              {"modified", rfc3339Local(archive.modified)},
-                                              {"name", archive.name},
-                                              {"size", archive.size}});
-                }
-                return http::jsonReply(json::object{{"backups", std::move(list)}});
+                return http::jsonReply(json::object{{"backups", listBothPlaces(paths)}});
               }});
-
   router.add({"/api/backup-policy", {"GET"}, [paths](http::Request&) {
                 return http::jsonReply(policyObject(readBackupPolicy(paths.backupPolicyFile)));
               }});

@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "backup.hpp"
 #include "http/router.hpp"
 #include "paths.hpp"
 
@@ -55,8 +57,15 @@ struct ArchiveInfo {
   std::uint64_t size = 0;
 };
 
+// The archive at `path` when it is a regular file with a backup's name.
+std::optional<ArchiveInfo> archiveAt(const std::string& path);
+
 // The archives of the folder (regular files with backup names), newest first.
 std::vector<ArchiveInfo> listBackups(const std::string& folder);
+
+// Removes the hidden temporary files that backups or copies interrupted by a stop or a
+// power cut left in the folder; no listing shows them.
+void removeUnfinishedArchives(const std::string& folder);
 
 // Removes the oldest automatic archives beyond the newest `keep`.
 void pruneAutomaticBackups(const std::string& folder, int keep);
@@ -69,10 +78,16 @@ struct BackupPolicy {
 // The policy file's content, or the defaults when it is missing or unreadable.
 BackupPolicy readBackupPolicy(const std::string& path);
 
-// The body of POST /api/backups/restore names a listed archive: its full path, or an
+// The body of POST /api/backups/restore names a listed archive of the main folder or of
+// the second place ({"name": ..., "place": "main" | "second"}): its full path, or an
 // error saying why the request names none.
-bool findListedBackup(http::Request& request, const std::string& folder, std::string& archive,
+bool findListedBackup(http::Request& request, const Paths& paths, std::string& archive,
                       std::string& error);
+
+// A backup into the backup folder, read back before it counts: an archive that does not
+// read back whole is removed and the backup fails. Its result is kept for the list.
+BackupResult takeCheckedBackup(const Paths& paths, BackupKind kind,
+                               const std::atomic<bool>* cancel = nullptr);
 
 // Takes a backup at start when the newest archive is a day old or there is none, and
 // then every day while the host runs, as the policy allows.

@@ -17,6 +17,9 @@ Paths derivePaths() {
   paths.configFile = inData("config.json");
   paths.portFile = inData("listen-port");
   paths.backupPolicyFile = inData("backup-policy.json");
+  paths.backupPlaceFile = inData("backup-place.json");
+  paths.backupCopiesFile = inData("backup-copies.json");
+  paths.backupChecksFile = inData("backup-checks.json");
   return paths;
 }
 

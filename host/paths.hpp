@@ -22,6 +22,9 @@ struct Paths {
   std::string configFile;           // data folder, "config.json"
   std::string portFile;             // data folder, "listen-port": the remembered port
   std::string backupPolicyFile;     // data folder, "backup-policy.json"
+  std::string backupPlaceFile;      // data folder, "backup-place.json": the second place
+  std::string backupCopiesFile;     // data folder, "backup-copies.json": copies waiting
+  std::string backupChecksFile;     // data folder, "backup-checks.json": read-back results
 };
 
 Paths derivePaths();

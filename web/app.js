@@ -10,12 +10,14 @@ import { applyTheme, fillToday, toggleTheme } from './header.js';
 import { actions as importActions, importAddons } from './import/index.js';
 import { t, translateStatic } from './i18n.js';
 import { actionOf, defineActions, definePage, goTo, render, setNavigation } from './navigation.js';
+import { actions as placeActions, showPlace } from './office/backup-place.js';
+import { reminderPanel } from './office/backup-reminder.js';
 import { actions as dataActions, backup } from './office/data-tools.js';
 import { actions as dueActions } from './office/due.js';
 import { actions as receiptActions } from './office/receipt.js';
 import { recordAddons } from './office/record-addons.js';
 import { page as calculator } from './pages/calculator.js';
-import { page as dashboard } from './pages/dashboard.js';
+import { extendDashboard, page as dashboard } from './pages/dashboard.js';
 import { page as documents } from './pages/documents.js';
 import { page as deedTemplates } from './pages/deed-templates.js';
 import { draftAddons, page as draft } from './pages/draft.js';
@@ -45,10 +47,12 @@ setNavigation([dashboard.key, ...kinds.map((k) => k.module), calculator.key, rep
 extendRecords(recordAddons);
 extendRecords(importAddons);
 extendRecords(draftAddons);
+extendDashboard({ panels: reminderPanel, drawn: () => run(showPlace) });
 defineActions('records', recordActions);
 defineActions('receipts', receiptActions);
 defineActions('due panel', dueActions);
 defineActions('data tools', dataActions);
+defineActions('backup place', placeActions);
 defineActions('import', importActions);
 for (const p of PAGES) if (p.actions) defineActions(p.key + ' page', p.actions);
 

@@ -74,6 +74,13 @@ function today() {
 
 const notFound = () => new Error('File not found');
 const notInBrowser = () => new Error('শুধু ডেস্কটপ অ্যাপে — desktop app only');
+// The second backup place is a folder of the PC that the desktop program copies to.
+const placeNotInBrowser = () =>
+  new Error('দ্বিতীয় ব্যাকআপ জায়গা শুধু ডেস্কটপ প্রোগ্রামে — a second backup place belongs to the desktop program');
+// A call of the interface the browser cannot serve: fails with `error()`.
+const refusing = (error) => async () => {
+  throw error();
+};
 
 // Hands `content` to the browser as a download named `fileName` (both modes).
 export function download(content, fileName, type) {
@@ -242,11 +249,19 @@ function attachmentKey() {
 }
 // ---- the host backend (desktop mode) ---------------------------------------------
 
-// Turns a refused request into an error carrying the host's own explanation.
+// Turns a refused request into an error carrying the host's own explanation: the text of
+// the reply, or its `error` when the reply is `{"error": "..."}`.
 async function failOnStatus(res) {
   if (res.ok) return res;
   const text = await res.text().catch(() => '');
-  throw new Error(text || 'HTTP ' + res.status);
+  let reason = text.trim();
+  try {
+    const reply = JSON.parse(reason);
+    if (isRecord(reply) && typeof reply.error === 'string') reason = reply.error;
+  } catch (_) {
+    // Plain words already.
+  }
+  throw new Error(reason || 'HTTP ' + res.status);
 }
 
 async function fetchJSON(url, init) {
@@ -311,8 +326,9 @@ const hostBackend = {
     return (reply && reply.backups) || [];
   },
 
-  async restoreBackup(name) {
-    const res = await postJson('/api/backups/restore', JSON.stringify({ name: String(name) }));
+  // `place` is where the archive is taken from: "main" (the backup folder) or "second".
+  async restoreBackup(name, place = 'main') {
+    const res = await postJson('/api/backups/restore', JSON.stringify({ name: String(name), place }));
     return withDocument(await res.json());
   },
 
@@ -323,6 +339,20 @@ const hostBackend = {
   },
 
   progress: () => fetchJSON('/api/progress'),
+
+  // The second backup place (a folder off the data's disk that every backup is copied
+  // to): its state, setting its folder or reminder days, and choosing the folder with the
+  // system's dialog (null when the user cancelled).
+  getBackupPlace: () => fetchJSON('/api/backup-place'),
+
+  async setBackupPlace(fields) {
+    return (await postJson('/api/backup-place', JSON.stringify(fields))).json();
+  },
+
+  async chooseBackupPlace() {
+    const reply = await fetchJSON('/api/backup-place/choose', { method: 'POST' });
+    return reply && reply.chosen ? reply : null;
+  },
 
   async addAttachment(info) {
     const title = info && typeof info.title === 'string' ? info.title : '';
@@ -467,6 +497,9 @@ const browserBackend = {
     throw notInBrowser();
   },
   progress: async () => ({ done: 0, operation: '', total: 0 }),
+  getBackupPlace: refusing(placeNotInBrowser),
+  setBackupPlace: refusing(placeNotInBrowser),
+  chooseBackupPlace: refusing(placeNotInBrowser),
 
   async addAttachment(info) {
     const title = info && typeof info.title === 'string' ? info.title : '';

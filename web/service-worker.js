@@ -12,7 +12,7 @@ const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmani
   'draft/facts.js', 'draft/placeholders.js', 'draft/print.js', 'draft/starters.js', 'draft/stored.js', 'draft/word.js',
   'draft/texts-en.js',
   // The office tools and the plain helpers they build on.
-  'office/client-links.js', 'office/dashboard-figures.js', 'office/figure-collections.js', 'office/dates-words.js', 'office/data-tools.js', 'office/due.js', 'office/land-converter.js',
+  'office/backup-place.js', 'office/backup-reminder.js', 'office/client-links.js', 'office/dashboard-figures.js', 'office/figure-collections.js', 'office/dates-words.js', 'office/data-tools.js', 'office/due.js', 'office/land-converter.js',
   'office/receipt.js', 'office/record-addons.js', 'office/tool-settings.js',
   'lib/text.js', 'lib/json-pieces.js', 'lib/office-settings.js', 'lib/amount-words.js', 'lib/bengali-calendar.js', 'lib/land-units.js',
   'lib/deed-template.js',

@@ -88,6 +88,17 @@ bool removeFile(const std::string& path, std::string& error);
 // can be shown the text goes to standard error.
 void messageBox(const std::string& title, const std::string& text);
 
+// The system's folder dialog (the shell's folder picker; zenity, else kdialog, on Linux).
+struct FolderChoice {
+  enum Outcome { chosen, cancelled, unavailable } outcome = unavailable;
+  std::string folder;  // absolute, when chosen
+};
+FolderChoice chooseFolder(const std::string& title);
+
+// True when two existing paths lie on one disk volume (the same st_dev on Linux, the
+// same volume mount point on Windows); false when either cannot be looked at.
+bool onSameVolume(const std::string& a, const std::string& b);
+
 // The primary screen's work area as reported by the system, or nothing when the
 // system cannot be asked (the caller then uses its fallback).
 struct WorkArea {

@@ -539,13 +539,17 @@ std::unique_ptr<Process> startProcess(const std::string& program,
   return std::make_unique<PosixProcess>(pid);
 }
 
-bool runAndCollect(const std::string& program, const std::vector<std::string>& args,
-                   std::string& output) {
+namespace {
+
+// Runs a program found on the search path, collects its standard output and returns
+// its exit status; -1 when it could not be started or did not exit normally.
+int runCollectingStatus(const std::string& program, const std::vector<std::string>& args,
+                        std::string& output) {
   output.clear();
   const std::string path = findOnSearchPath(program);
-  if (path.empty()) return false;
+  if (path.empty()) return -1;
   int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
   SpawnOptions options;
   options.stdoutFd = pipeFds[1];
   options.silenceStderr = true;
@@ -554,7 +558,7 @@ bool runAndCollect(const std::string& program, const std::vector<std::string>& a
   ::close(pipeFds[1]);
   if (pid < 0) {
     ::close(pipeFds[0]);
-    return false;
+    return -1;
   }
   char buffer[4096];
   for (;;) {
@@ -565,7 +569,46 @@ bool runAndCollect(const std::string& program, const std::vector<std::string>& a
   }
   ::close(pipeFds[0]);
   int status = PosixProcess::reap(pid);
-  return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+bool runAndCollect(const std::string& program, const std::vector<std::string>& args,
+                   std::string& output) {
+  return runCollectingStatus(program, args, output) == 0;
+}
+
+FolderChoice chooseFolder(const std::string& title) {
+  FolderChoice choice;
+  if (!hasDisplay()) return choice;
+  // Both answer 0 with the path on a line once the user chose, 1 when cancelled;
+  // anything else means no dialog was shown, and the next one is tried.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> dialogs{
+      {"zenity", {"--file-selection", "--directory", "--title=" + title}},
+      {"kdialog", {"--title", title, "--getexistingdirectory", homeFolder()}}};
+  for (const auto& [program, args] : dialogs) {
+    std::string output;
+    const int status = runCollectingStatus(program, args, output);
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+    if (status == 0 && !output.empty()) {
+      choice.outcome = FolderChoice::chosen;
+      choice.folder = output;
+      return choice;
+    }
+    if (status == 0 || status == 1) {
+      choice.outcome = FolderChoice::cancelled;
+      return choice;
+    }
+  }
+  return choice;
+}
+
+bool onSameVolume(const std::string& a, const std::string& b) {
+  struct stat first {
+  }, second{};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev;
 }
 
 // --- callers -----------------------------------------------------------------------

@@ -413,6 +413,56 @@ void messageBox(const std::string& title, const std::string& text) {
               MB_OK | MB_SETFOREGROUND | MB_TASKMODAL);
 }
 
+FolderChoice chooseFolder(const std::string& title) {
+  FolderChoice choice;
+  // Each request runs on a thread of its own, which the dialog needs in a
+  // single-threaded apartment.
+  HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  IFileOpenDialog* dialog = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_PPV_ARGS(&dialog)))) {
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    dialog->SetTitle(widen(title).c_str());
+    const HRESULT shown = dialog->Show(nullptr);
+    if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
+      choice.outcome = FolderChoice::cancelled;
+    } else if (SUCCEEDED(shown)) {
+      IShellItem* item = nullptr;
+      PWSTR path = nullptr;
+      if (SUCCEEDED(dialog->GetResult(&item)) &&
+          SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+        choice.outcome = FolderChoice::chosen;
+        choice.folder = narrow(path, wcslen(path));
+        CoTaskMemFree(path);
+      }
+      if (item) item->Release();
+    }
+    dialog->Release();
+  }
+  if (SUCCEEDED(init)) CoUninitialize();
+  return choice;
+}
+
+bool onSameVolume(const std::string& a, const std::string& b) {
+  auto volumeOf = [](const std::string& path, std::wstring& volume) {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    if (!GetVolumePathNameW(widen(path).c_str(), buffer, MAX_PATH)) return false;
+    wchar_t name[64] = {};
+    // The volume's own name, so that a folder mounted into another drive counts as its
+    // own volume and one drive reached by two letters as the same.
+    volume = GetVolumeNameForVolumeMountPointW(buffer, name, 64) ? name : buffer;
+    return true;
+  };
+  std::wstring first, second;
+  if (GetFileAttributesW(widen(a).c_str()) == INVALID_FILE_ATTRIBUTES ||
+      GetFileAttributesW(widen(b).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return false;
+  }
+  return volumeOf(a, first) && volumeOf(b, second) && _wcsicmp(first.c_str(), second.c_str()) == 0;
+}
+
 std::optional<WorkArea> queryWorkArea() {
   RECT area{};
   if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return std::nullopt;

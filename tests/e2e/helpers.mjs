@@ -81,12 +81,14 @@ export const toastsSince = (page, mark) => page.evaluate((m) => window.zkToasts.
 
 // Waits for the first toast after `mark` that is `match`: its exact text, or
 // { prefix, pattern: RegExp, bad: true/false } (any may be left out); resolves with it.
-// `options` go to Playwright's wait (a longer `timeout` for a long operation).
+// Texts and prefixes compare in one Unicode form: the sources write য় both as one code
+// point and as য + nukta. `options` go to Playwright's wait (a longer `timeout` for a long
+// operation).
 export async function waitForToast(page, mark, match, options = {}) {
   const { text, prefix, pattern, bad } = typeof match === 'string' ? { text: match } : match;
   const handle = await page.waitForFunction(([m, want]) => window.zkToasts.slice(m).find((t) =>
-    (want.text === undefined || t.text === want.text) &&
-    (want.prefix === undefined || t.text.startsWith(want.prefix)) &&
+    (want.text === undefined || t.text.normalize() === want.text.normalize()) &&
+    (want.prefix === undefined || t.text.normalize().startsWith(want.prefix.normalize())) &&
     (want.source === undefined || new RegExp(want.source, want.flags).test(t.text)) &&
     (want.bad === undefined || t.bad === want.bad)),
   [mark, { text, prefix, source: pattern?.source, flags: pattern?.flags, bad }], options);

@@ -45,7 +45,7 @@ export function documentSource(doc) {
 }
 
 // Whole days from `today` to `day`, both YYYY-MM-DD; NaN when `day` is no date.
-function daysBetween(today, day) {
+export function daysBetween(today, day) {
   if (!/^\d{4}-\d{2}-\d{2}$/.test(day)) return NaN;
   return Math.round((Date.parse(day + 'T00:00:00Z') - Date.parse(today + 'T00:00:00Z')) / DAY_MS);
 }

@@ -1,10 +1,14 @@
-// The whole document out of the program: a backup (the header's button and the settings
-// page share one at a time) and the JSON export (the settings and report pages).
+// The whole document out of the program: a backup (the header's button, the settings page
+// and the dashboard's reminder share one at a time) and the JSON export (the settings and
+// report pages).
 import { runBusy } from '../busy.js';
-import { toast } from '../feedback.js';
+import { showFailure, toast } from '../feedback.js';
 import { t } from '../i18n.js';
 import { api, state } from '../state.js';
+import { reportCopy, showPlace } from './backup-place.js';
 
+// A backup, then how its copy to the second place went, and that place's new state
+// wherever the page shows it.
 export function backup() {
   return runBusy('backup', t('ব্যাকআপ হচ্ছে…'), async () => {
     const reply = await api.backup();
@@ -12,6 +16,9 @@ export function backup() {
     // the page says in its own language.
     const where = api.isDesktop ? reply.path : t('ব্রাউজারের ডাউনলোড ফোল্ডার');
     toast(t('ব্যাকআপ তৈরি হয়েছে: {path}', { path: where }));
+    reportCopy(reply.copy);
+    // The backup stands whatever the refresh meets.
+    showPlace().catch(showFailure);
   });
 }
 
@@ -22,4 +29,5 @@ export async function exportJsonData() {
 
 export const actions = {
   exportJson: () => exportJsonData(),
+  backupNow: () => backup(),
 };

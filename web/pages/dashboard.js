@@ -1,5 +1,5 @@
 // The dashboard: the office's figures, the income of the last seven days, quick actions
-// and the latest activity.
+// and the latest activity, and the panels features add through its hooks.
 import { $, $$ } from '../dom.js';
 import { card, orDash, quick } from '../cards.js';
 import { dateFmt, money } from '../format.js';
@@ -9,6 +9,18 @@ import { goTo } from '../navigation.js';
 import { dashboardFigures, documentSource, localDay } from '../office/dashboard-figures.js';
 import { duePanel } from '../office/due.js';
 import { earlyFigures, state } from '../state.js';
+
+// What features add to the dashboard, each hook a function:
+// - panels(): markup of panels shown under the heading, before the figures
+// - drawn(): once the page is in place (to fill in what comes later, from the host say)
+const hooks = { panels: [], drawn: [] };
+
+export function extendDashboard(additions) {
+  for (const [name, fn] of Object.entries(additions)) {
+    if (!hooks[name]) throw new Error(`the dashboard offers no hook "${name}"`);
+    hooks[name].push(fn);
+  }
+}
 
 // The chart's days: "now" moved back k days on the local calendar, written as a UTC date,
 // because income records are matched by the date text alone.
@@ -113,6 +125,7 @@ function dash() {
   $('#content').innerHTML =
     `<div class="dashboard-heading"><div><h2>${esc(t('অফিসের সারসংক্ষেপ'))}</h2><p class="muted">${esc(t('জমি, দলিল, কাজ ও হিসাব এক নজরে'))}</p></div>` +
     `<span class="live-pill">${esc(t('সরাসরি · লোকাল'))}</span></div>` +
+    hooks.panels.map((fn) => fn()).join('') +
     '<div class="cards primary-stats">' +
     card(f.clients, 'মোট গ্রাহক') +
     card(f.lands, 'জমির রেকর্ড') +
@@ -140,6 +153,7 @@ function dash() {
     `<button class="ghost small" data-quick="reports">${esc(t('সব রিপোর্ট'))}</button></div>` +
     activityTable(f.recent) +
     '</div>';
+  for (const fn of hooks.drawn) fn();
 }
 
 // A quick button opens its page and, where the page adds records, the new-record form.

@@ -1,5 +1,6 @@
 // The settings page: the office's details, the office tools' settings, backup and restore,
-// the backup folder with its automatic backups (desktop mode), and the demo data.
+// the backup folder with its automatic backups and the second backup place (desktop mode),
+// and the demo data.
 import { isBusy, markBusy, runBusy } from '../busy.js';
 import { $ } from '../dom.js';
 import { showFailure, toast } from '../feedback.js';
@@ -7,6 +8,7 @@ import { dateTimeFmt } from '../format.js';
 import { dateLocale, t } from '../i18n.js';
 import { esc, latinDigitsOf } from '../lib/text.js';
 import { render } from '../navigation.js';
+import { placeSection, placesCell, restoreButtons, showPlace } from '../office/backup-place.js';
 import { backup } from '../office/data-tools.js';
 import { saveToolSettings, toolSettingsPanel } from '../office/tool-settings.js';
 import { holdEdits, persist, releaseEdits } from '../saving.js';
@@ -56,9 +58,13 @@ function settings() {
     `</div><p class="muted">${esc(t('লোকাল ডেটা: {path}', { path: dataPlace() }))}</p>` +
     `<p class="muted">${esc(t('ডেমো রিসেট করলে বর্তমান লোকাল ব্যবসার ডেটা প্রতিস্থাপিত হবে। আগে ব্যাকআপ নিন।'))}</p></div>` +
     backupFolderPanel() +
-    '</div>';
+    '</div>' +
+    placeSection();
   markBusy($('#content'));
-  if (api.isDesktop) showBackupFolder().catch(showFailure);
+  if (api.isDesktop) {
+    showBackupFolder().catch(showFailure);
+    showPlace().catch(showFailure);
+  }
 }
 
 // The backup folder lives on the PC, so only the desktop program has one. The panel is
@@ -73,7 +79,7 @@ function backupFolderPanel() {
     `<div class="modal-actions"><button class="ghost" data-save-policy>${esc(t('ব্যাকআপ নীতি সংরক্ষণ'))}</button></div>` +
     `<p class="muted">${esc(t('শেষ ব্যাকআপ:'))} <span id="lastBackup">…</span></p>` +
     '<div class="table-wrap"><table class="table backup-table"><thead><tr>' +
-    ['তারিখ', 'আকার', 'ধরন'].map((h) => `<th>${esc(t(h))}</th>`).join('') + `<th>${esc(t('অ্যাকশন'))}</th></tr>` +
+    ['তারিখ', 'আকার', 'ধরন', 'কোথায় ও যাচাই'].map((h) => `<th>${esc(t(h))}</th>`).join('') + `<th>${esc(t('অ্যাকশন'))}</th></tr>` +
     '</thead><tbody id="backupList"></tbody></table></div></div>';
 }
 
@@ -84,8 +90,8 @@ function backupSize(bytes) {
 
 function backupRow(b) {
   return `<tr><td>${esc(dateTimeFmt(b.modified))}</td><td>${esc(backupSize(b.size))}</td>` +
-    `<td>${esc(t(b.automatic ? 'স্বয়ংক্রিয়' : 'নিজে'))}</td>` +
-    `<td><button class="small ghost" data-restore-named="${esc(b.name)}" data-busy="restore">${esc(t('রিস্টোর'))}</button></td></tr>`;
+    `<td>${esc(t(b.automatic ? 'স্বয়ংক্রিয়' : 'নিজে'))}</td><td>${placesCell(b)}</td>` +
+    `<td>${restoreButtons(b)}</td></tr>`;
 }
 
 async function showBackupFolder() {
@@ -97,7 +103,7 @@ async function showBackupFolder() {
   $('#lastBackup').textContent = backups.length ? dateTimeFmt(backups[0].modified) : t('এখনো নেই');
   $('#backupList').innerHTML = backups.length
     ? backups.map(backupRow).join('')
-    : `<tr><td colspan="4" class="muted">${esc(t('কোনো ব্যাকআপ নেই'))}</td></tr>`;
+    : `<tr><td colspan="5" class="muted">${esc(t('কোনো ব্যাকআপ নেই'))}</td></tr>`;
   markBusy($('#backupList'));
 }
 
@@ -157,12 +163,14 @@ async function restore() {
   );
 }
 
-async function restoreNamed(name) {
+// `place` is where the archive is taken from: the backup folder ("main") or the second place.
+async function restoreNamed(name, place) {
+  const where = place === 'second' ? ' (' + t('দ্বিতীয় জায়গা') + ')' : '';
   await replaceDocument(
     'restore',
     'রিস্টোর হচ্ছে…',
-    t('বর্তমান ডেটা এই ব্যাকআপের ডেটা দিয়ে প্রতিস্থাপন করবেন?') + '\n' + name,
-    () => api.restoreBackup(name),
+    t('বর্তমান ডেটা এই ব্যাকআপের ডেটা দিয়ে প্রতিস্থাপন করবেন?') + '\n' + name + where,
+    () => api.restoreBackup(name, place),
     'ব্যাকআপ রিস্টোর হয়েছে'
   );
 }
@@ -190,7 +198,7 @@ export const page = {
     saveTools: () => saveToolSettings(),
     backup: () => backupAndList(),
     restore: () => restore(),
-    restoreNamed: (d) => restoreNamed(d.restoreNamed),
+    restoreNamed: (d) => restoreNamed(d.restoreNamed, d.restorePlace),
     savePolicy: () => savePolicy(),
     // A browser keeps the data in its own storage, with no folder to show: the page says
     // so rather than report the bridge's refusal as a failure.

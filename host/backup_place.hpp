@@ -1,0 +1,91 @@
+// The second backup place: a folder the office chooses (a USB drive, another disk, a
+// network share, a folder a cloud client syncs) that every backup is also copied to, so
+// that a dead disk, a stolen PC or encrypted user folders do not take the backups too.
+//
+// A copy is written under a hidden temporary name, flushed, read back (every entry's
+// CRC-32 and size) and only then renamed to the archive's name: the place never holds a
+// partial or unchecked archive under a backup's name. While the place is missing (the
+// drive is not plugged in) the archives wait for their copy, listed in the data folder;
+// they are copied at the next backup and as soon as the place appears while the host
+// runs. A copy that fails never fails the backup it follows.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <boost/json/object.hpp>
+
+#include "http/router.hpp"
+#include "paths.hpp"
+
+namespace zk {
+
+struct PlaceSetting {
+  std::string folder;  // "" when no second place is set
+  int remindDays = 7;  // the dashboard warns when the last outside copy is older
+};
+
+// The stored setting, or the defaults when it is missing or unreadable.
+PlaceSetting readPlaceSetting(const std::string& settingFile);
+
+enum class CopyState {
+  none,     // no second place is set
+  copied,   // everything waiting is there now, checked
+  pending,  // the place is missing; the copies wait
+  failed,   // a copy or its check failed; nothing partial was left
+};
+
+struct CopyOutcome {
+  CopyState state = CopyState::none;
+  std::string error;  // plain words, when failed (or when the place went away mid-copy)
+};
+
+// The `copy` member of a backup's reply.
+boost::json::object copyOutcomeObject(const CopyOutcome& outcome);
+
+// Copies the archive `source` into `folder` under `name`: a hidden temporary file,
+// flushed, read back, then renamed. Every failure leaves the folder as it was (the
+// temporary file is removed, or, when the drive went away, by the clean-up once it is
+// back). When `cancel` turns true the copy stops early and leaves nothing.
+bool copyArchive(const std::string& source, const std::string& folder, const std::string& name,
+                 std::string& error, const std::atomic<bool>* cancel = nullptr);
+
+// After the archive `name` was made and checked in the main backup folder: adds it to
+// the copies waiting and makes them all, when a second place is set and there.
+CopyOutcome copyToSecondPlace(const Paths& paths, const std::string& name);
+
+// Makes the copies that wait, when the place is there, after removing what an
+// interrupted copy left in it. When `cancel` turns true, the copy in progress stops and
+// what is left keeps waiting.
+CopyOutcome copyWaitingArchives(const Paths& paths, const std::atomic<bool>* cancel = nullptr);
+
+// Copies the waiting archives when the place appears (the drive plugged in) while the
+// host runs, and once at start when it is there; looks every few seconds.
+class PlaceWatcher {
+ public:
+  explicit PlaceWatcher(Paths paths);
+  ~PlaceWatcher();
+  PlaceWatcher(const PlaceWatcher&) = delete;
+  PlaceWatcher& operator=(const PlaceWatcher&) = delete;
+
+  void start();
+  void stop();
+
+ private:
+  void run();
+
+  Paths paths_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::atomic<bool> cancel_{false};
+  std::thread thread_;
+};
+
+// GET/POST /api/backup-place and POST /api/backup-place/choose.
+void addBackupPlaceRoutes(http::Router& router, const Paths& paths);
+
+}  // namespace zk
