@@ -31,7 +31,10 @@ function makeDoc(parts = {}) {
 }
 
 const goTo = (page, key) => page.click(`#nav [data-nav="${key}"]`);
-const texts = (page, selector) => page.$$eval(selector, (els) => els.map((e) => e.textContent.trim()));
+// In one Unicode form: the sources write য় both as one code point and as two, which read
+// the same to the office.
+const texts = (page, selector) => page.$$eval(selector, (els) => els.map((e) => e.textContent.trim().normalize('NFC')));
+const nfc = (text) => text.normalize('NFC');
 // The failure messages the page has shown since its toast mark `mark` (0: since it opened).
 const badToasts = async (page, mark = 0) => (await toastsSince(page, mark)).filter((t) => t.bad).map((t) => t.text);
 
@@ -118,10 +121,10 @@ describe('both spellings of য় and ড়', () => {
     }
     assert.deepEqual(seen[1], seen[0]);
     const [shown] = seen;
-    assert.ok(shown.dashboard.includes('৳ 7,000মোট আয়'), shown.dashboard.join(' | '));
-    assert.ok(shown.dashboard.includes('৳ 3,000মোট ব্যয়'));
+    assert.ok(shown.dashboard.includes(nfc('৳ 7,000মোট আয়')), shown.dashboard.join(' | '));
+    assert.ok(shown.dashboard.includes(nfc('৳ 3,000মোট ব্যয়')));
     assert.equal(shown.chart.at(-1), '100%');
-    assert.ok(shown.reports.includes('৳ 7,000মোট আয়'));
+    assert.ok(shown.reports.includes(nfc('৳ 7,000মোট আয়')), shown.reports.join(' | '));
     assert.equal(shown.taxBadge, 'badge bad');
     assert.deepEqual(shown.taxSearch, ['করিম']);
     assert.deepEqual(shown.forms, ['আয়', 'কবলা/বিক্রয়', 'খসড়া', 'খতিয়ান/পর্চা']);
