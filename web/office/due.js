@@ -1,7 +1,7 @@
 // The dashboard's "আসন্ন ও বকেয়া" panel: mutation hearings and open tasks of the next two
 // weeks and all those already past, soonest first, and how many land taxes are unpaid.
 import { numberText } from '../format.js';
-import { tr } from '../i18n.js';
+import { t, tr } from '../i18n.js';
 import { esc } from '../lib/text.js';
 import { goTo } from '../navigation.js';
 import { dateHtml } from './dates-words.js';
@@ -28,15 +28,15 @@ export function duePanel({ due, unpaidTaxes }) {
     })
     .join('');
   const taxes = unpaidTaxes ?
-    `<button class="link-btn due-taxes" data-due-taxes>${esc(tr('বকেয়া খাজনা', 'Land taxes due'))}: ` +
+    `<button class="link-btn due-taxes" data-due-taxes>${esc(t('বকেয়া খাজনা'))}: ` +
     `<b>${numberText(unpaidTaxes)}</b></button>` : '';
   const more = older ?
     `<p class="muted due-older">${esc(tr(`আরও ${numberText(older)}টি পুরোনো বকেয়া এখানে দেখানো হয়নি`, `${older} older overdue not shown here`))}</p>` : '';
   const body = items.length || unpaidTaxes ? `${more}<ul class="due-list">${rows}</ul>${taxes}` :
-    `<div class="empty">${esc(tr('আসন্ন বা বকেয়া কিছু নেই', 'Nothing is due'))}</div>`;
+    `<div class="empty">${esc(t('আসন্ন বা বকেয়া কিছু নেই'))}</div>`;
   return '<div class="panel due-panel"><div class="performance-head"><div>' +
-    `<h3>${esc(tr('আসন্ন ও বকেয়া', 'Upcoming and overdue'))}</h3>` +
-    `<span class="muted">${esc(tr('১৪ দিনের শুনানি ও কাজ, আর যা পেরিয়ে গেছে', 'Hearings and tasks of the next 14 days, and those past'))}</span>` +
+    `<h3>${esc(t('আসন্ন ও বকেয়া'))}</h3>` +
+    `<span class="muted">${esc(t('১৪ দিনের শুনানি ও কাজ, আর যা পেরিয়ে গেছে'))}</span>` +
     `</div></div>${body}</div>`;
 }
 

@@ -1,7 +1,7 @@
 // Land units: the converter panel of the calculator page, and the land form's decimal and
 // acre fields, which fill each other.
 import { $$ } from '../dom.js';
-import { numberLocale, tr } from '../i18n.js';
+import { numberLocale, t, tr } from '../i18n.js';
 import { convertArea, roundArea, UNIT_NAMES, UNITS } from '../lib/land-units.js';
 import { kathaSqft } from '../lib/office-settings.js';
 import { esc } from '../lib/text.js';
@@ -25,8 +25,8 @@ export function landConverterPanel() {
     (u) => `<label><span>${esc(unitName(u))}</span><input id="land-${u}" data-unit="${u}" type="number" step="any" min="0"></label>`
   ).join('');
   return '<div class="panel land-converter"><div class="performance-head"><div>' +
-    `<h3>${esc(tr('জমির একক রূপান্তর', 'Land unit converter'))}</h3>` +
-    `<span class="muted">${esc(tr('যেকোনো ঘরে লিখুন, বাকিগুলো সাথে সাথে হিসাব হবে', 'Type in any box; the others follow'))}</span>` +
+    `<h3>${esc(t('জমির একক রূপান্তর'))}</h3>` +
+    `<span class="muted">${esc(t('যেকোনো ঘরে লিখুন, বাকিগুলো সাথে সাথে হিসাব হবে'))}</span>` +
     `</div></div><div class="form-grid converter-grid">${inputs}</div>` +
     `<p class="muted converter-factors">${esc(factorsText(katha))}</p></div>`;
 }

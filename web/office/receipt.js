@@ -2,7 +2,7 @@
 // reprint carries the same number; an entry without one takes the next number of the
 // office's running series, which is saved with it before anything is printed.
 import { money } from '../format.js';
-import { shown, tr } from '../i18n.js';
+import { shown, t, tr } from '../i18n.js';
 import { nextReceiptNumber, OPTION_KEYS } from '../lib/office-settings.js';
 import { esc, sameId, sameText } from '../lib/text.js';
 import { closeButton, openDialog } from '../modal.js';
@@ -42,31 +42,31 @@ function receiptHtml(entry) {
   return '<div class="receipt">' +
     `<div class="receipt-office"><h2>${esc(s.businessName)}</h2><p>${esc(s.address)}</p>` +
     `<p>${esc(tr('মোবাইল', 'Phone'))}: ${esc(s.mobile)}</p></div>` +
-    `<h3 class="receipt-title">${esc(tr('টাকা প্রাপ্তির রসিদ', 'Money Receipt'))}</h3>` +
+    `<h3 class="receipt-title">${esc(t('টাকা প্রাপ্তির রসিদ'))}</h3>` +
     '<div class="receipt-meta">' +
-    `<span>${esc(tr('রসিদ নং', 'Receipt No.'))}: <b class="receipt-no">${esc(entry.receiptNo)}</b></span>` +
-    `<span>${esc(tr('তারিখ', 'Date'))}: <b class="receipt-date">${dateHtml(entry.date, true) || '—'}</b></span></div>` +
-    line(tr('যাঁর কাছ থেকে', 'Received from'), esc(entry.party) || '—') +
-    line(tr('বাবদ', 'Purpose'), esc(purpose) || '—') +
+    `<span>${esc(t('রসিদ নং'))}: <b class="receipt-no">${esc(entry.receiptNo)}</b></span>` +
+    `<span>${esc(t('তারিখ'))}: <b class="receipt-date">${dateHtml(entry.date, true) || '—'}</b></span></div>` +
+    line(t('যাঁর কাছ থেকে'), esc(entry.party) || '—') +
+    line(t('বাবদ'), esc(purpose) || '—') +
     line(tr('পেমেন্ট মাধ্যম', 'Paid by'), esc(shown(entry.method)) || '—') +
-    line(tr('টাকার পরিমাণ', 'Amount'), `<span class="receipt-amount">${esc(money(entry.amount))}</span>`) +
-    line(tr('কথায়', 'In words'), `<span class="receipt-words">${esc(wordsOf(entry.amount))}</span>`) +
+    line(t('টাকার পরিমাণ'), `<span class="receipt-amount">${esc(money(entry.amount))}</span>`) +
+    line(t('কথায়'), `<span class="receipt-words">${esc(wordsOf(entry.amount))}</span>`) +
     '<div class="receipt-sign"><div><span></span>' +
-    `<small>${esc(tr('গ্রহীতার স্বাক্ষর', 'Received by'))}${s.ownerName ? ' — ' + esc(s.ownerName) : ''}</small></div></div>` +
+    `<small>${esc(t('গ্রহীতার স্বাক্ষর'))}${s.ownerName ? ' — ' + esc(s.ownerName) : ''}</small></div></div>` +
     '</div>';
 }
 
 export async function openReceipt(id) {
   const entry = recordsOf('incomeExpense').find((r) => sameId(r.id, id));
   if (!entry) return;
-  if (!sameText(entry.type, INCOME)) throw new Error(tr('শুধু আয়ের রসিদ হয়', 'Receipts are for income only'));
-  if (!wordsOf(entry.amount)) throw new Error(tr('পরিমাণ সঠিক নয়', 'The amount is not valid'));
+  if (!sameText(entry.type, INCOME)) throw new Error(t('শুধু আয়ের রসিদ হয়'));
+  if (!wordsOf(entry.amount)) throw new Error(t('পরিমাণ সঠিক নয়'));
   await numberEntry(entry);
   const modal = openDialog('modal-card receipt-card',
-    `<div class="modal-head"><h3>${esc(tr('রসিদ', 'Receipt'))} ${esc(entry.receiptNo)}</h3>${closeButton()}</div>` +
+    `<div class="modal-head"><h3>${esc(t('রসিদ'))} ${esc(entry.receiptNo)}</h3>${closeButton()}</div>` +
     receiptHtml(entry) +
-    `<div class="modal-actions"><button class="ghost" data-close>${esc(tr('বন্ধ', 'Close'))}</button>` +
-    `<button data-print-receipt>${esc(tr('প্রিন্ট', 'Print'))}</button></div>`);
+    `<div class="modal-actions"><button class="ghost" data-close>${esc(t('বন্ধ'))}</button>` +
+    `<button data-print-receipt>${esc(t('প্রিন্ট'))}</button></div>`);
   modal.querySelectorAll('[data-close]').forEach((b) => b.addEventListener('click', () => modal.remove()));
   modal.querySelector('[data-print-receipt]').addEventListener('click', () => window.print());
 }

@@ -3,7 +3,7 @@
 // deed amounts in words and the land form's area fields.
 import { run } from '../feedback.js';
 import { money } from '../format.js';
-import { tr } from '../i18n.js';
+import { t } from '../i18n.js';
 import { esc, sameText } from '../lib/text.js';
 import { openLedger } from '../pages/ledger.js';
 import { INCOME } from '../schema.js';
@@ -16,9 +16,9 @@ const WORDED_FIELDS = { deeds: ['deedValue'] };
 
 // Extra buttons of a list row.
 function rowActions(name, r) {
-  if (name === 'clients') return `<button class="small ghost" data-ledger="${esc(r.id)}">${esc(tr('সব তথ্য', 'All records'))}</button>`;
+  if (name === 'clients') return `<button class="small ghost" data-ledger="${esc(r.id)}">${esc(t('সব তথ্য'))}</button>`;
   if (name === 'accounts' && sameText(r.type, INCOME)) {
-    return `<button class="small ghost" data-receipt="${esc(r.id)}">${esc(tr('রসিদ', 'Receipt'))}</button>`;
+    return `<button class="small ghost" data-receipt="${esc(r.id)}">${esc(t('রসিদ'))}</button>`;
   }
   return '';
 }
@@ -40,14 +40,14 @@ function detailNote(name, field, r) {
 function detailAdditions(name, r) {
   if (name !== 'deeds') return '';
   const total = deedTotal(r);
-  return `<div class="detail-total"><small>${esc(tr('মোট খরচ', 'Total cost'))}</small>` +
+  return `<div class="detail-total"><small>${esc(t('মোট খরচ'))}</small>` +
     `<b>${esc(money(total))}</b><span class="detail-note words">${esc(wordsOf(total))}</span></div>`;
 }
 
 // Extra buttons of a detail view, and their wiring once the view is open.
 function viewActions(name, r) {
-  if (name === 'clients') return `<button class="ghost" data-view-ledger>${esc(tr('সব তথ্য', 'All records'))}</button>`;
-  if (name === 'accounts' && sameText(r.type, INCOME)) return `<button class="ghost" data-view-receipt>${esc(tr('রসিদ', 'Receipt'))}</button>`;
+  if (name === 'clients') return `<button class="ghost" data-view-ledger>${esc(t('সব তথ্য'))}</button>`;
+  if (name === 'accounts' && sameText(r.type, INCOME)) return `<button class="ghost" data-view-receipt>${esc(t('রসিদ'))}</button>`;
   return '';
 }
 

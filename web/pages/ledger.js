@@ -4,7 +4,7 @@
 import { $ } from '../dom.js';
 import { toast } from '../feedback.js';
 import { money, numberText } from '../format.js';
-import { digits, shown, tr, trPair } from '../i18n.js';
+import { digits, shown, t, tr, trPair } from '../i18n.js';
 import { esc, num, sameId, sameText } from '../lib/text.js';
 import { addSheet, downloadWorkbook } from '../import/export-xlsx.js';
 import { goTo } from '../navigation.js';
@@ -28,16 +28,16 @@ const COLUMNS = {
   lands: {
     ref: (r) => r.mouza,
     date: () => '',
-    detail: (r, as) => joined(r.khatianNo && `${tr('খতিয়ান', 'Khatian')} ${r.khatianNo}`,
-      r.dagNo && `${tr('দাগ', 'Dag')} ${r.dagNo}`, r.areaDecimal && `${as.figure(r.areaDecimal)} ${tr('শতাংশ', 'decimal')}`),
+    detail: (r, as) => joined(r.khatianNo && `${t('খতিয়ান')} ${r.khatianNo}`,
+      r.dagNo && `${t('দাগ')} ${r.dagNo}`, r.areaDecimal && `${as.figure(r.areaDecimal)} ${t('শতাংশ')}`),
     amount: () => null,
     status: (r) => r.possession,
   },
   records: {
     ref: (r) => r.mouza,
     date: () => '',
-    detail: (r, as) => joined(r.saKhatian && `${tr('এসএ', 'SA')} ${r.saKhatian}`, r.rsKhatian && `${tr('আরএস', 'RS')} ${r.rsKhatian}`,
-      r.bsKhatian && `${tr('বিএস', 'BS')} ${r.bsKhatian}`, as.figure(r.area)),
+    detail: (r, as) => joined(r.saKhatian && `${t('এসএ')} ${r.saKhatian}`, r.rsKhatian && `${t('আরএস')} ${r.rsKhatian}`,
+      r.bsKhatian && `${t('বিএস')} ${r.bsKhatian}`, as.figure(r.area)),
     amount: () => null,
     status: () => '',
   },
@@ -58,14 +58,14 @@ const COLUMNS = {
   taxes: {
     ref: (r, as) => joined(as.figure(r.year), r.holding),
     date: (r) => r.paymentDate,
-    detail: (r) => joined(r.mouza, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
+    detail: (r) => joined(r.mouza, `${t('বকেয়া')} ${money(r.due)}`),
     amount: (r) => num(r.amount),
     status: (r) => r.status,
   },
   tasks: {
     ref: (r) => r.title,
     date: (r) => r.dueDate,
-    detail: (r, as) => joined(as.word(r.taskType), `${tr('পরিশোধ', 'Paid')} ${money(r.paid)}`, `${tr('বকেয়া', 'Due')} ${money(r.due)}`),
+    detail: (r, as) => joined(as.word(r.taskType), `${t('পরিশোধ')} ${money(r.paid)}`, `${t('বকেয়া')} ${money(r.due)}`),
     amount: (r) => num(r.fee),
     status: (r) => r.status,
   },
@@ -106,33 +106,33 @@ function openButton(module, r, label) {
 }
 
 function groupTable(g, rows) {
-  if (!rows.length) return `<p class="muted ledger-none">${esc(tr('কোনো তথ্য নেই', 'Nothing recorded'))}</p>`;
+  if (!rows.length) return `<p class="muted ledger-none">${esc(t('কোনো তথ্য নেই'))}</p>`;
   const body = rows
     .map((r) => {
       const value = g.amount(r);
       const receipt = g.module === 'accounts' && sameText(r.type, INCOME) ?
-        ` <button class="small ghost" data-receipt="${esc(r.id)}">${esc(tr('রসিদ', 'Receipt'))}</button>` : '';
+        ` <button class="small ghost" data-receipt="${esc(r.id)}">${esc(t('রসিদ'))}</button>` : '';
       return `<tr><td>${openButton(g.module, r, g.ref(r, ON_SCREEN))}${receipt}</td><td>${dateHtml(g.date(r))}</td>` +
         `<td>${esc(g.detail(r, ON_SCREEN)) || '—'}</td><td class="num">${value === null ? '—' : esc(money(value))}</td>` +
         `<td>${esc(shown(g.status(r))) || '—'}</td></tr>`;
     })
     .join('');
-  const head = [tr('রেফারেন্স', 'Reference'), tr('তারিখ', 'Date'), tr('বিবরণ', 'Details'), tr('পরিমাণ', 'Amount'),
-    tr('অবস্থা', 'Status')].map((h) => `<th>${esc(h)}</th>`).join('');
+  const head = [t('রেফারেন্স'), t('তারিখ'), t('বিবরণ'), t('পরিমাণ'),
+    t('অবস্থা')].map((h) => `<th>${esc(h)}</th>`).join('');
   return `<table class="table ledger-table"><thead><tr>${head}</tr></thead><tbody>${body}</tbody></table>`;
 }
 
 // Label and figure of each total, in the order shown and exported.
-function totalRows(t) {
+function totalRows(totals) {
   return [
-    [tr('দলিল', 'Deeds'), numberText(t.deeds), t.deeds],
-    [tr('দলিলের মোট খরচ', 'Total cost of deeds'), money(t.deedCost), t.deedCost],
-    [tr('কাজের ফি', 'Task fees'), money(t.taskFee), t.taskFee],
-    [tr('পরিশোধ', 'Paid'), money(t.taskPaid), t.taskPaid],
-    [tr('বকেয়া', 'Due'), money(t.taskDue), t.taskDue],
-    [tr('গ্রাহকের কাছ থেকে আয়', 'Income from the client'), money(t.income), t.income],
-    [tr('গ্রাহকের জন্য ব্যয়', 'Expense for the client'), money(t.expense), t.expense],
-    [tr('খাজনা বকেয়া', 'Land tax due'), money(t.taxDue), t.taxDue],
+    [t('দলিল'), numberText(totals.deeds), totals.deeds],
+    [t('দলিলের মোট খরচ'), money(totals.deedCost), totals.deedCost],
+    [t('কাজের ফি'), money(totals.taskFee), totals.taskFee],
+    [t('পরিশোধ'), money(totals.taskPaid), totals.taskPaid],
+    [t('বকেয়া'), money(totals.taskDue), totals.taskDue],
+    [t('গ্রাহকের কাছ থেকে আয়'), money(totals.income), totals.income],
+    [t('গ্রাহকের জন্য ব্যয়'), money(totals.expense), totals.expense],
+    [t('খাজনা বকেয়া'), money(totals.taxDue), totals.taxDue],
   ];
 }
 
@@ -145,8 +145,8 @@ function ledger() {
   const client = clientOf(state.ledgerClient);
   if (!client) {
     $('#content').innerHTML = '<div class="toolbar"><button class="ghost" data-ledger-back>← ' +
-      `${esc(tr('গ্রাহক তালিকা', 'Client list'))}</button></div>` +
-      `<div class="panel empty">${esc(tr('গ্রাহক পাওয়া যায়নি', 'Client not found'))}</div>`;
+      `${esc(t('গ্রাহক তালিকা'))}</button></div>` +
+      `<div class="panel empty">${esc(t('গ্রাহক পাওয়া যায়নি'))}</div>`;
     return;
   }
   const { links, totals } = ledgerOf(client);
@@ -161,14 +161,14 @@ function ledger() {
   const office = state.db.settings.businessName;
   $('#content').innerHTML =
     '<div class="toolbar">' +
-    `<button class="ghost" data-ledger-back>← ${esc(tr('গ্রাহক তালিকা', 'Client list'))}</button>` +
+    `<button class="ghost" data-ledger-back>← ${esc(t('গ্রাহক তালিকা'))}</button>` +
     '<div class="grow"></div>' +
-    `<button class="ghost" data-ledger-csv>${esc(tr('CSV এক্সপোর্ট', 'Export CSV'))}</button>` +
-    `<button class="ghost" data-ledger-xlsx>${esc(tr('Excel এক্সপোর্ট', 'Excel export'))}</button>` +
-    `<button data-ledger-print>${esc(tr('প্রিন্ট', 'Print'))}</button></div>` +
+    `<button class="ghost" data-ledger-csv>${esc(t('CSV এক্সপোর্ট'))}</button>` +
+    `<button class="ghost" data-ledger-xlsx>${esc(t('Excel এক্সপোর্ট'))}</button>` +
+    `<button data-ledger-print>${esc(t('প্রিন্ট'))}</button></div>` +
     '<div class="ledger">' +
     '<div class="panel ledger-head">' +
-    `<div><small class="muted">${esc(office)}</small><h2>${esc(tr('গ্রাহকের সব তথ্য', 'Client ledger'))}: ` +
+    `<div><small class="muted">${esc(office)}</small><h2>${esc(t('গ্রাহকের সব তথ্য'))}: ` +
     `${openButton('clients', client, client.name)}</h2>` +
     `<p class="muted">${esc(joined(client.clientCode, client.mobile, client.address))}</p></div></div>` +
     `<div class="cards ledger-totals">${cards}</div>${groups}</div>`;
@@ -192,7 +192,7 @@ function ledgerTable(client) {
     }
   }
   for (const [label, , value] of totalRows(totals)) {
-    rows.push({ group: tr('মোট', 'Total'), ref: label, amount: String(value) });
+    rows.push({ group: t('মোট'), ref: label, amount: String(value) });
   }
   const columns = [['group', 'গ্রুপ', 'Group'], ['ref', 'রেফারেন্স', 'Reference'], ['date', 'তারিখ', 'Date', 'date'],
     ['detail', 'বিবরণ', 'Details'], ['amount', 'পরিমাণ', 'Amount', 'number'], ['status', 'অবস্থা', 'Status']]
@@ -205,7 +205,7 @@ async function exportLedger() {
   if (!client) return;
   const { columns, rows } = ledgerTable(client);
   await api.exportCsv({ name: exportName(client), columns, rows });
-  toast(tr('CSV সংরক্ষণ হয়েছে', 'CSV saved'));
+  toast(t('CSV সংরক্ষণ হয়েছে'));
 }
 
 async function exportLedgerExcel() {
@@ -213,7 +213,7 @@ async function exportLedgerExcel() {
   if (!client) return;
   const { columns, rows } = ledgerTable(client);
   await downloadWorkbook(exportName(client), (book) =>
-    addSheet(book, tr('গ্রাহকের সব তথ্য', 'Client ledger'), columns, rows.map((r) => columns.map((c) => r[c.key]))));
+    addSheet(book, t('গ্রাহকের সব তথ্য'), columns, rows.map((r) => columns.map((c) => r[c.key]))));
 }
 
 export function openLedger(id) {
