@@ -5,7 +5,7 @@
 // a third row sets it against `cp`, `sync` and `unzip -tqq` together. Each runs three
 // times, alternately, and the medians are compared. About 3.5 GiB of disk at the peak,
 // removed at the end.
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { spawnSync } from 'node:child_process';
@@ -36,7 +36,7 @@ export default async function bench() {
     const archive = join(work, 'Zarto-Kelpin-Backup-20261217-000000.zip');
     timed('zip', ['-r', '-q', archive, '.'], { cwd: files });
     rmSync(files, { recursive: true, force: true });
-    const size = Number(spawnSync('stat', ['-c', '%s', archive]).stdout.toString());
+    const { size } = statSync(archive);
     console.log(`   archive of ${(size / MiB).toFixed(0)} MiB; load average before: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
 
     const ours = [], cp = [], check = [], unzip = [];
