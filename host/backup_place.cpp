@@ -273,6 +273,11 @@ bool copyArchive(const std::string& source, const std::string& folder, const std
     }
   }
   if (!out.finish(error)) return false;
+  // The copy keeps the archive's time, so that both places list one backup as made at
+  // one moment (and the reminder dates the backup, not its copy).
+  std::error_code ec;
+  const auto made = fs::last_write_time(fsPath(source), ec);
+  if (!ec) fs::last_write_time(fsPath(out.temporary()), made, ec);
   if (!zip::checkArchive(out.temporary(), error)) {
     error = "the copy did not read back whole (" + error + ")";
     return false;
