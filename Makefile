@@ -7,7 +7,7 @@ APT_PACKAGES := cmake ninja-build g++ pkg-config libboost1.81-dev zlib1g-dev \
   googletest libgtest-dev chromium fonts-noto-core fonts-dejavu-core fonts-droid-fallback xvfb x11-utils x11-xserver-utils \
   zip unzip p7zip-full python3 python3-openpyxl python3-uno libreoffice-calc-nogui faketime \
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xdotool \
-  nginx wrk curl clang libclang-rt-14-dev nodejs make poppler-utils libreoffice-writer-nogui
+  nginx wrk curl clang libclang-rt-14-dev nodejs make poppler-utils libreoffice-writer-nogui mount
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: deps check-deps print-apt-packages build run test unit-test http-test e2e-test windows windows-test bench fuzz clean

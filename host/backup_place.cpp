@@ -27,7 +27,7 @@ namespace json = boost::json;
 using namespace std::chrono_literals;
 
 constexpr std::uint64_t kMaxSmallBody = 65'536;
-constexpr std::size_t kCopyChunk = 8 << 20;
+constexpr std::size_t kCopyChunk = 32 << 20;
 constexpr std::uint64_t kWritebackStep = 64 << 20;
 constexpr auto kWatchInterval = 2s;
 const char* kSecond = "second";
@@ -242,7 +242,7 @@ bool copyOne(const Paths& paths, const std::string& folder, const std::string& n
 }  // namespace
 
 bool copyArchive(const std::string& source, const std::string& folder, const std::string& name,
-                 std::string& error, const std::atomic<bool>* cancel) {
+                 std::string& error, const std::atomic<bool>* cancel, CopyCheck check) {
   platform::SharedReadFile in;
   if (!in.open(source, error)) return false;
   const long long size = in.size();
@@ -254,17 +254,29 @@ bool copyArchive(const std::string& source, const std::string& folder, const std
   }
   FileReplacement out(joinPath({folder, "." + name + "." + randomID() + ".partial"}));
   if (!out.create(0600, error)) return false;
-  std::vector<char> buffer(kCopyChunk);
+  // The system copies each chunk inside itself where it can; the chunks keep a copy
+  // that the program's end cancels short, and still large enough to cost nothing.
+  bool inSystem = true;
+  std::vector<char> buffer;
   std::uint64_t unflushed = 0;
   for (;;) {
-    std::size_t got = 0;
-    if (!in.read(buffer.data(), buffer.size(), got, error)) return false;
-    if (got == 0) break;
     if (cancel && *cancel) {
       error = "the program was closed during the copy";
       return false;
     }
-    if (!out.write(buffer.data(), got, error)) return false;
+    std::size_t got = 0;
+    bool unsupported = false;
+    if (inSystem && !out.copyFrom(in, kCopyChunk, got, unsupported, error) && !unsupported)
+      return false;
+    // A system copy that ends early, or cannot start, leaves the rest to reads, which
+    // tell the true end of the file.
+    if (inSystem && got == 0) inSystem = false;
+    if (!inSystem) {
+      buffer.resize(kCopyChunk);
+      if (!in.read(buffer.data(), buffer.size(), got, error)) return false;
+      if (got == 0) break;
+      if (!out.write(buffer.data(), got, error)) return false;
+    }
     faultPoint("place-copy-chunk-written");
     unflushed += got;
     if (unflushed >= kWritebackStep) {
@@ -273,7 +285,12 @@ bool copyArchive(const std::string& source, const std::string& folder, const std
     }
   }
   if (!out.finish(error)) return false;
-  if (!zip::checkArchive(out.temporary(), error)) {
+  // The copy keeps the archive's time, so that both places list one backup as made at
+  // one moment (and the reminder dates the backup, not its copy).
+  std::error_code ec;
+  const auto made = fs::last_write_time(fsPath(source), ec);
+  if (!ec) fs::last_write_time(fsPath(out.temporary()), made, ec);
+  if (check == CopyCheck::readBack && !zip::checkArchive(out.temporary(), error)) {
     error = "the copy did not read back whole (" + error + ")";
     return false;
   }

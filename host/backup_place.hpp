@@ -46,12 +46,17 @@ struct CopyOutcome {
 // The `copy` member of a backup's reply.
 boost::json::object copyOutcomeObject(const CopyOutcome& outcome);
 
+// Whether a copy is read back before it is renamed: always in the host; the bench
+// times the copy alone too.
+enum class CopyCheck { readBack, skip };
+
 // Copies the archive `source` into `folder` under `name`: a hidden temporary file,
 // flushed, read back, then renamed. Every failure leaves the folder as it was (the
 // temporary file is removed, or, when the drive went away, by the clean-up once it is
 // back). When `cancel` turns true the copy stops early and leaves nothing.
 bool copyArchive(const std::string& source, const std::string& folder, const std::string& name,
-                 std::string& error, const std::atomic<bool>* cancel = nullptr);
+                 std::string& error, const std::atomic<bool>* cancel = nullptr,
+                 CopyCheck check = CopyCheck::readBack);
 
 // After the archive `name` was made and checked in the main backup folder: adds it to
 // the copies waiting and makes them all, when a second place is set and there.

@@ -33,6 +33,11 @@ class FileReplacement {
   // Creates the temporary file with exactly these permission bits (see DurableFile).
   bool create(unsigned mode, std::string& error);
   bool write(const void* data, std::size_t size, std::string& error);
+  // See DurableFile::copyFrom.
+  bool copyFrom(platform::SharedReadFile& in, std::size_t size, std::size_t& copied,
+                bool& unsupported, std::string& error) {
+    return file_.copyFrom(in, size, copied, unsupported, error);
+  }
   // See DurableFile::startWriteback: keeps the final flush of a large file short.
   void startWriteback();
   // Flushes the temporary file to disk and closes it. It is not in place yet, so a

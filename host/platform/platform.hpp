@@ -161,6 +161,8 @@ bool peerIsSameUser(std::intptr_t socket);
 // Fills `out` from the system's cryptographically secure random source.
 bool secureRandom(void* out, std::size_t size);
 
+class SharedReadFile;
+
 // A file opened for writing whose contents can be forced to disk.
 class DurableFile {
  public:
@@ -173,6 +175,12 @@ class DurableFile {
   // whatever the umask. Windows knows only read-only: a mode without owner-write.
   bool create(const std::string& path, unsigned mode, std::string& error);
   bool write(const void* data, std::size_t size, std::string& error);
+  // Appends up to `size` bytes of `in`, from its position, copied inside the system
+  // without passing through the program (copy_file_range, else sendfile, on Linux);
+  // `copied` is 0 at the end of `in`. False with `unsupported` set where the system
+  // cannot; the caller then reads and writes.
+  bool copyFrom(SharedReadFile& in, std::size_t size, std::size_t& copied, bool& unsupported,
+                std::string& error);
   // Flushes the file's data to the disk (fsync / FlushFileBuffers).
   bool sync(std::string& error);
   // Asks the system to start writing what has been written so far, without waiting,
@@ -208,6 +216,7 @@ class SharedReadFile {
   bool sendTo(std::intptr_t socket, std::uint64_t length, bool& unsupported, std::string& error);
 
  private:
+  friend class DurableFile;  // copyFrom reads through the handle
   std::intptr_t handle_ = -1;
 };
 

@@ -776,6 +776,40 @@ bool DurableFile::write(const void* data, std::size_t size, std::string& error) 
   return true;
 }
 
+bool DurableFile::copyFrom(SharedReadFile& in, std::size_t size, std::size_t& copied,
+                           bool& unsupported, std::string& error) {
+  unsupported = false;
+  copied = 0;
+  const int from = static_cast<int>(in.handle_);
+  const int to = static_cast<int>(handle_);
+  // copy_file_range refuses some pairs of file systems (EXDEV) and some file systems
+  // altogether; sendfile copies between any two files, still inside the kernel.
+  bool ranged = true;
+  while (copied < size) {
+    const std::size_t want = size - copied;
+    ssize_t n = ranged ? ::copy_file_range(from, nullptr, to, nullptr, want, 0)
+                       : ::sendfile(to, from, nullptr, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && ranged &&
+        (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+         errno == EBADF)) {
+      ranged = false;
+      continue;
+    }
+    if (n < 0 && !ranged && (errno == EINVAL || errno == ENOSYS)) {
+      unsupported = copied == 0;
+      return copied > 0;
+    }
+    if (n < 0) {
+      error = "copy: " + systemError(errno);
+      return false;
+    }
+    if (n == 0) break;
+    copied += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 bool DurableFile::sync(std::string& error) {
   if (handle_ < 0 || ::fsync(static_cast<int>(handle_)) != 0) {
     error = "sync: " + systemError(handle_ < 0 ? EBADF : errno);

@@ -754,6 +754,15 @@ bool DurableFile::write(const void* data, std::size_t size, std::string& error) 
   return true;
 }
 
+bool DurableFile::copyFrom(SharedReadFile&, std::size_t, std::size_t& copied, bool& unsupported,
+                           std::string&) {
+  // Large reads and writes through the cache come close to the system's own copy, and
+  // unlike it can stop between two of them.
+  copied = 0;
+  unsupported = true;
+  return false;
+}
+
 bool DurableFile::sync(std::string& error) {
   if (handle_ == -1 || !FlushFileBuffers(reinterpret_cast<HANDLE>(handle_))) {
     error =

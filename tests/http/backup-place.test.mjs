@@ -162,14 +162,12 @@ describe('the second backup place', () => {
     assert.equal(status.present, true);
     assert.equal(status.pending, 0);
     assert.equal(status.lastError, null);
-    if (!isWindows) {
-      // The place lies on the data's own disk here: no copy outside the PC yet.
-      assert.equal(status.sameDisk, true);
-      assert.equal(status.lastOutsideCopy, null);
-    }
+    // The place lies on the data's own disk here: no copy outside the PC yet.
+    assert.equal(status.sameDisk, true);
+    assert.equal(status.lastOutsideCopy, null);
   });
 
-  test('a copy outside the data\'s disk is the last outside copy', { skip: isWindows && 'Wine shows every Linux folder as one volume' }, async (t) => {
+  test('a copy outside the data\'s disk is the last outside copy', async (t) => {
     const place = join(host.home, 'stick');
     mkdirSync(place, { recursive: true });
     const refused = mount(['-t', 'tmpfs', '-o', 'size=64m', 'tmpfs', place]);
