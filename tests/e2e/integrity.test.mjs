@@ -324,7 +324,7 @@ describe('odd documents', () => {
     const { context, page } = await openSignedInAs(browser, host, 'desktop', odd());
     try {
       const cards = await texts(page, '.cards .card');
-      assert.ok(cards.includes('1মোট গ্রাহক') && cards.includes('৳ 500মোট আয়'), cards.join(' | '));
+      assert.ok(cards.includes(nfc('1মোট গ্রাহক')) && cards.includes(nfc('৳ 500মোট আয়')), cards.join(' | '));
       for (const key of ['clients', 'lands', 'records', 'deeds', 'mutations', 'taxes', 'tasks', 'docs', 'accounts',
         'calculator', 'reports', 'settings', 'dashboard']) {
         await goTo(page, key);
