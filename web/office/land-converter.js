@@ -12,8 +12,8 @@ const unitName = (u) => tr(...UNIT_NAMES[u]);
 function factorsText(katha) {
   const n = (v) => v.toLocaleString(numberLocale(), { maximumFractionDigits: 4 });
   return tr(
-    `১ একর = ${n(100)} শতাংশ = ${n(43560)} বর্গফুট · ১ শতাংশ = ${n(100)} অযুতাংশ · ১ বিঘা = ${n(20)} কাঠা · ` +
-      `১ কাঠা = ${n(katha)} বর্গফুট · ১ বর্গমিটার = ${n(10.7639)} বর্গফুট · ১ হেক্টর = ${n(10000)} বর্গমিটার`,
+    `${n(1)} একর = ${n(100)} শতাংশ = ${n(43560)} বর্গফুট · ${n(1)} শতাংশ = ${n(100)} অযুতাংশ · ${n(1)} বিঘা = ${n(20)} কাঠা · ` +
+      `${n(1)} কাঠা = ${n(katha)} বর্গফুট · ${n(1)} বর্গমিটার = ${n(10.7639)} বর্গফুট · ${n(1)} হেক্টর = ${n(10000)} বর্গমিটার`,
     `1 acre = 100 decimal = 43,560 sq ft · 1 decimal = 100 ojutangsho · 1 bigha = 20 katha · ` +
       `1 katha = ${n(katha)} sq ft · 1 sq metre = 10.7639 sq ft · 1 hectare = 10,000 sq metre`
   );
