@@ -463,3 +463,9 @@ export function recordLabel(r) {
   }
   return '';
 }
+
+// Each field's English label beside its Bengali one: the English Excel export heads its
+// columns with it, and the import reads such a header back to its field.
+for (const kind of kinds) {
+  for (const field of kind.fields || []) if (SCHEMA_ENGLISH[field.label]) field.labelEn = SCHEMA_ENGLISH[field.label];
+}

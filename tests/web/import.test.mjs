@@ -62,6 +62,12 @@ test('headers match fields by label, key and common variants', () => {
   // Our own CSV export's headings read back.
   const deeds = defs.deeds;
   assert.deepEqual(matchHeaders(deeds, deeds.columns.map((c) => c.label)), deeds.columns.map((c) => c.key));
+  // Our own Excel export's headings, Bengali or English, read back to every field of every list.
+  for (const kind of Object.values(defs)) {
+    for (const label of [(f) => f.label, (f) => f.labelEn]) {
+      assert.deepEqual(matchHeaders(kind, kind.fields.map(label)), kind.fields.map((f) => f.name), kind.module);
+    }
+  }
   // A remembered choice wins, and a column left out stays out.
   assert.deepEqual(matchHeaders(clients, ['Phone', 'নাম'], { phone: 'notes', নাম: '' }), ['notes', '']);
 });

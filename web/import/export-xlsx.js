@@ -58,8 +58,8 @@ const fieldType = (f) => (f.type === 'number' || MONEY_FIELDS.includes(f.name) ?
 // A record list's sheet, every field a column.
 export function addListSheet(book, module) {
   const def = defs[module];
-  // English mode heads the columns with the field keys, which the import matches back.
-  const columns = def.fields.map((f) => ({ label: state.lang === 'en' ? f.name : f.label, type: fieldType(f) }));
+  // Headed in the page's language; the import reads either label back to its field.
+  const columns = def.fields.map((f) => ({ label: state.lang === 'en' ? f.labelEn || f.name : f.label, type: fieldType(f) }));
   const rows = recordsOf(def.collection).map((r) => def.fields.map((f) => r[f.name]));
   return addSheet(book, t(def.title[0]), columns, rows);
 }
