@@ -63,7 +63,12 @@ http::Router buildRoutes(const Paths& paths) {
 }
 
 std::optional<std::string> runApp(const Paths& paths) {
-  removeLeftoverTemporaries(paths.dataFile);
+  // The document and the small settings files beside it are each written to a temporary
+  // file first; a run that ended before the rename left that file behind.
+  for (const std::string* file : {&paths.dataFile, &paths.backupPolicyFile, &paths.backupPlaceFile,
+                                  &paths.backupCopiesFile, &paths.backupChecksFile}) {
+    removeLeftoverTemporaries(*file);
+  }
   ensureState(paths.dataFile);
   makePrivateFolders(paths.attachmentsFolder);
   makePrivateFolders(paths.draftsFolder);

@@ -52,8 +52,8 @@ bool replaceDataFile(const std::string& path, std::string_view bytes, std::strin
 bool putDataFileInPlace(const std::string& path, const std::string& temporary, std::string& error);
 
 // Removes the temporary files of replacements and replies that an earlier run of the
-// program left beside `dataFile` (it ended before their rename). Only at start.
-void removeLeftoverTemporaries(const std::string& dataFile);
+// program left beside `file` (it ended before their rename). Only at start.
+void removeLeftoverTemporaries(const std::string& file);
 
 // Reads the whole file and parses it into `target`. A text that is not JSON, or whose
 // top level is not an object, is an error.

@@ -52,6 +52,7 @@ const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 const dataFolderNames = new Set([
   'zarto-data.json', 'attachments', 'drafts', installedName, 'BrowserProfile', 'ZartoKelpin.ico',
   'config.json', 'listen-port', 'backup-policy.json', 'zarto-kelpin.lock',
+  'backup-place.json', 'backup-copies.json', 'backup-checks.json',
 ]);
 const archiveName = /^Zarto-Kelpin-Backup-\d{8}-\d{6}(-auto)?\.zip$/;
 const backupFolderOf = (host) => join(host.home, 'Documents', 'Zarto-Kelpin-Backups');
@@ -283,6 +284,7 @@ describe('a power cut during a writing operation', () => {
       [`restore-${id(1)}`]: 'an upload',
       [`zarto-data.json.${id(2)}.restore`]: '{}',
       'restore.journal.tmp': 'restore',
+      [`backup-checks.json.${id(8)}.tmp`]: '{"checks":[]}',
     };
     for (const [name, text] of Object.entries(plant)) writeFileSync(join(dataFolder, name), text);
     for (const folder of ['attachments.restore', `attachments.previous-${id(3)}`, 'drafts.restore', `drafts.previous-${id(5)}`]) {
