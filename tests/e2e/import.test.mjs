@@ -328,7 +328,7 @@ describe('Excel export', () => {
     const income = seed.incomeExpense.filter((e) => nfc(e.type) === nfc(INCOME)).reduce((sum, e) => sum + Number(e.amount), 0);
     assert.deepEqual(figures.rows.find((r) => r[0][1] === 'Total income'), [['str', 'Total income'], ['int', income]]);
     const column = (sheet, key, module) => sheet.rows.map((r) => r[defs[module].fields.findIndex((f) => f.name === key)]);
-    assert.deepEqual(column(lists[0], 'mobile', 'clients'), [['str', 'mobile'], ...seed.clients.map((c) => ['str', c.mobile])]);
+    assert.deepEqual(column(lists[0], 'mobile', 'clients'), [['str', 'Mobile'], ...seed.clients.map((c) => ['str', c.mobile])]);
     assert.deepEqual(column(lists[2], 'deedValue', 'deeds')[1], ['int', 1200000]);
   });
 });
