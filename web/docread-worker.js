@@ -9,7 +9,7 @@
 // save.
 import { listText, members, valueText } from './lib/json-pieces.js';
 import { searchKey } from './lib/text.js';
-import { FIGURE_FIRST, FIGURE_RECORDS } from './office/figure-collections.js';
+import { FIGURE_FIRST, FIGURE_RECORDS } from './figure-collections.js';
 
 const PIECE_BYTES = 512 * 1024; // the page parses this much text in one turn
 const CHUNK = 500; // records per chunk of a save, counted from a collection's end (docjson.js)

@@ -8,7 +8,7 @@
 import { keepChunk, keepSearchText, preparedElsewhere, recordsAsOf } from './docjson.js';
 import { takeStartedReader } from './early-read.js';
 import { isRecord } from './lib/text.js';
-import { dashboardFigures, localDay } from './office/dashboard-figures.js';
+import { dashboardFigures, localDay } from './dashboard-figures.js';
 
 // Defines the member as JSON.parse would: a key such as "__proto__" is an own member, not
 // the object's prototype, and a repeated key keeps its first place with its last value.

@@ -4,7 +4,7 @@ const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmani
   'icon-192.png', 'icon-512.png', 'favicon.ico',
   // The client's modules: app.js and everything it imports.
   'app.js', 'early-read.js', 'page-mode.js', 'state.js', 'i18n.js', 'format.js', 'feedback.js', 'session.js', 'dom.js', 'saving.js', 'busy.js',
-  'navigation.js', 'header.js', 'docjson.js', 'schema.js', 'records.js', 'listview.js', 'figures.js', 'search.js',
+  'navigation.js', 'header.js', 'docjson.js', 'schema.js', 'records.js', 'listview.js', 'figures.js', 'dashboard-figures.js', 'figure-collections.js', 'search.js',
   'signin.js', 'docread.js', 'docread-worker.js', 'texts-en.js', 'modal.js', 'cards.js', 'record-index.js',
   'pages/dashboard.js', 'pages/documents.js', 'pages/calculator.js', 'pages/reports.js', 'pages/settings.js',
   'pages/ledger.js', 'pages/draft.js', 'pages/deed-templates.js',
@@ -12,7 +12,7 @@ const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmani
   'draft/facts.js', 'draft/placeholders.js', 'draft/print.js', 'draft/starters.js', 'draft/stored.js', 'draft/word.js',
   'draft/texts-en.js',
   // The office tools and the plain helpers they build on.
-  'office/backup-place.js', 'office/backup-reminder.js', 'office/client-links.js', 'office/dashboard-figures.js', 'office/figure-collections.js', 'office/dates-words.js', 'office/data-tools.js', 'office/due.js', 'office/land-converter.js',
+  'office/backup-place.js', 'office/backup-reminder.js', 'office/client-links.js', 'office/dates-words.js', 'office/data-tools.js', 'office/due.js', 'office/land-converter.js',
   'office/receipt.js', 'office/record-addons.js', 'office/tool-settings.js',
   'lib/text.js', 'lib/json-pieces.js', 'lib/office-settings.js', 'lib/amount-words.js', 'lib/bengali-calendar.js', 'lib/land-units.js',
   'lib/deed-template.js',

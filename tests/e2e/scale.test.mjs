@@ -268,7 +268,7 @@ describe('the dashboard before the document', () => {
       ({ context, page } = await openApp(host));
       const figures = await page.evaluate(async () => {
         const { readDocument } = await import('./docread.js');
-        const { dashboardFigures, documentSource, localDay } = await import('./office/dashboard-figures.js');
+        const { dashboardFigures, documentSource, localDay } = await import('./dashboard-figures.js');
         const { documentLoaded, state } = await import('./state.js');
         await documentLoaded();
         let ahead = null;

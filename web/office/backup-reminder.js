@@ -9,7 +9,7 @@ import { t } from '../i18n.js';
 import { esc } from '../lib/text.js';
 import { api } from '../state.js';
 import { addPlaceView, notesHtml } from './backup-place.js';
-import { daysBetween, localDay } from './dashboard-figures.js';
+import { daysBetween, localDay } from '../dashboard-figures.js';
 
 // Drawn with the dashboard; filled when the host has answered.
 export function reminderPanel() {

@@ -15,7 +15,7 @@ function whenText(days) {
   return tr(`${numberText(late)} দিন পেরিয়েছে`, late === 1 ? '1 day late' : `${late} days late`);
 }
 
-// The panel for the dashboard's figures (office/dashboard-figures.js): their due entries
+// The panel for the dashboard's figures (dashboard-figures.js): their due entries
 // and the count of land taxes with something due.
 export function duePanel({ due, unpaidTaxes }) {
   const { items, older } = due;

@@ -6,7 +6,7 @@ import { dateFmt, money } from '../format.js';
 import { dateLocale, shown, t } from '../i18n.js';
 import { esc, num } from '../lib/text.js';
 import { goTo } from '../navigation.js';
-import { dashboardFigures, documentSource, localDay } from '../office/dashboard-figures.js';
+import { dashboardFigures, documentSource, localDay } from '../dashboard-figures.js';
 import { duePanel } from '../office/due.js';
 import { earlyFigures, state } from '../state.js';
 
@@ -36,7 +36,7 @@ function chartDays(now) {
 
 // The page's figures: worked out from the page's document, or, while the page is still
 // reading it after the window opened, those worked out as soon as the collections they
-// read were in (docread.js); office/dashboard-figures.js makes both.
+// read were in (docread.js); dashboard-figures.js makes both.
 function officeFigures() {
   return state.db ? dashboardFigures(documentSource(state.db), localDay()) : earlyFigures();
 }

@@ -5,9 +5,9 @@
 // the reader's outline counts of the others: the dashboard is then drawn before the rest
 // of the document is in) and from the page's own document afterwards, with the same code
 // and so the same results.
-import { isActiveTask } from '../figures.js';
-import { isOneOf, isRecord, num } from '../lib/text.js';
-import { EXPENSE, INCOME, kindOf } from '../schema.js';
+import { isActiveTask } from './figures.js';
+import { isOneOf, isRecord, num } from './lib/text.js';
+import { EXPENSE, INCOME, kindOf } from './schema.js';
 import { RECENT } from './figure-collections.js';
 
 // Local calendar day as YYYY-MM-DD: the office's "today", which the date fields use too.
