@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "state_store.hpp"
 #include "util/text.hpp"
 #include "zip/parallel_pack.hpp"
+#include "zip/zip_check.hpp"
 #include "zip/zip_reader.hpp"
 #include "zip/zip_writer.hpp"
 
@@ -157,9 +159,12 @@ class PendingArchive {
     return true;
   }
 
-  bool commit(const std::string& finalPath, std::string& error) {
-    return file_->commit(finalPath, error);
+  // Flushes the complete archive to disk and closes it; not in place yet.
+  bool finish(std::string& error) { return file_->finish(error); }
+  bool putInPlace(const std::string& finalPath, std::string& error) {
+    return file_->putInPlace(finalPath, error);
   }
+  const std::string& temporary() const { return file_->temporary(); }
 
  private:
   static constexpr std::size_t kWritebackStep = 16 << 20;
@@ -454,6 +459,32 @@ http::Response restoreReply(const RestoreResult& restored, const std::string& da
   return restoredDocumentReply(restored.document, dataFile);
 }
 
+// Reads the complete archive back (every entry inflated and its CRC-32 checked) while
+// the disk takes it: the bytes still come from memory, so the check costs the processor
+// what the flush leaves idle. False, with the reason, when either fails.
+bool readBackWhileFlushing(PendingArchive& pending, std::string& error) {
+  std::string fault;
+  bool whole = false;
+  std::optional<std::thread> reader;
+  try {
+    reader.emplace([&] { whole = zip::checkArchive(pending.temporary(), fault); });
+  } catch (const std::system_error&) {
+    // No thread to spare: the check runs after the flush instead.
+  }
+  const bool flushed = pending.finish(error);
+  if (reader) {
+    reader->join();
+  } else if (flushed) {
+    whole = zip::checkArchive(pending.temporary(), fault);
+  }
+  if (!flushed) return false;
+  if (!whole) {
+    error = "the new backup did not read back whole and was removed (" + fault + ")";
+    return false;
+  }
+  return true;
+}
+
 BackupResult createBackup(const std::string& archivePath, const std::string& dataFile,
                           const std::string& attachmentsFolder, const std::string& draftsFolder,
                           const std::atomic<bool>* cancel) {
@@ -498,7 +529,10 @@ BackupResult createBackup(const std::string& archivePath, const std::string& dat
   options.onRead = [&progress](std::uint64_t bytes) { progress.add(bytes); };
   options.cancel = cancel;
   if (!zip::packFiles(writer, files, options, result.error)) return result;
-  if (!writer.finish(result.error) || !pending.commit(finalPath, result.error)) return result;
+  if (!writer.finish(result.error) || !readBackWhileFlushing(pending, result.error) ||
+      !pending.putInPlace(finalPath, result.error)) {
+    return result;
+  }
   result.path = finalPath;
   return result;
 }

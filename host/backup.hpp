@@ -30,8 +30,9 @@ struct BackupResult {
 
 // Packs the data file (after ensureState), every file under the attachments folder and
 // then the drafts into a new archive at `archivePath`, making its folder when missing; the
-// archive is written under a temporary name beside it and renamed into place once complete.
-// When `cancel` turns true the backup stops early and leaves no archive.
+// archive is written under a temporary name beside it and renamed into place once complete
+// on disk and read back whole (an archive that does not read back fails the backup and is
+// removed). When `cancel` turns true the backup stops early and leaves no archive.
 BackupResult createBackup(const std::string& archivePath, const std::string& dataFile,
                           const std::string& attachmentsFolder, const std::string& draftsFolder,
                           const std::atomic<bool>* cancel = nullptr);

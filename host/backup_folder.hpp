@@ -84,8 +84,8 @@ BackupPolicy readBackupPolicy(const std::string& path);
 bool findListedBackup(http::Request& request, const Paths& paths, std::string& archive,
                       std::string& error);
 
-// A backup into the backup folder, read back before it counts: an archive that does not
-// read back whole is removed and the backup fails. Its result is kept for the list.
+// A backup into the backup folder (read back before it counts, see createBackup), its
+// check kept for the list.
 BackupResult takeCheckedBackup(const Paths& paths, BackupKind kind,
                                const std::atomic<bool>* cancel = nullptr);
 

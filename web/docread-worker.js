@@ -11,7 +11,7 @@ import { listText, members, valueText } from './lib/json-pieces.js';
 import { searchKey } from './lib/text.js';
 import { FIGURE_FIRST, FIGURE_RECORDS } from './figure-collections.js';
 
-const PIECE_BYTES = 512 * 1024; // the page parses this much text in one turn
+const PIECE_BYTES = 256 * 1024; // the page parses this much text in one turn
 const CHUNK = 500; // records per chunk of a save, counted from a collection's end (docjson.js)
 
 let bytes = null; // the document's text, kept until its chunks are made

@@ -23,9 +23,10 @@ constexpr int kCompressLevel = 2;
 // Every kProbeInterval bytes of an entry, its next kProbeSize bytes are test-compressed
 // at the fastest level; when that saves less than kUsefulSaving, the stream switches to
 // stored blocks until the next probe says otherwise. A PDF with text streams between
-// its images gets both.
+// its images gets both. A sample of 8 KiB tells text from photos as well as a larger one,
+// and probing bytes that do not compress costs as much as deflating them would.
 constexpr std::size_t kProbeInterval = 1 << 20;
-constexpr std::size_t kProbeSize = 32 << 10;
+constexpr std::size_t kProbeSize = 8 << 10;
 constexpr double kUsefulSaving = 0.05;
 
 constexpr std::size_t kOutChunk = 256 << 10;
