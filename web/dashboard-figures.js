@@ -1,20 +1,22 @@
 // The dashboard's figures from a document's records: the counts, the office's sums, the
 // income of each day, the due panel's entries and the latest records the activity list is
-// made of. Plain values from plain records with no page around them, worked out both
-// while the document is read (from the collections they read, which come first, and what
-// the reader's outline counts of the others: the dashboard is then drawn before the rest
-// of the document is in) and from the page's own document afterwards, with the same code
-// and so the same results.
+// made of. Plain values from plain records with no page around them, worked out both by
+// the document's reader in its worker (from the collections they read and what its
+// outline counts of the others: the dashboard is then drawn before the page has the
+// document) and from the page's own document afterwards, with the same code and so the
+// same results.
 import { isActiveTask } from './figures.js';
 import { isOneOf, isRecord, num } from './lib/text.js';
 import { EXPENSE, INCOME, kindOf } from './schema.js';
-import { RECENT } from './figure-collections.js';
 
 // Local calendar day as YYYY-MM-DD: the office's "today", which the date fields use too.
 export function localDay(date = new Date()) {
   const pad = (n) => String(n).padStart(2, '0');
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 }
+
+// How many of the latest records of each kind the activity list chooses from.
+const RECENT = { incomeExpense: 12, tasks: 10, deeds: 10 };
 
 const WINDOW_DAYS = 14;
 // Entries the due panel shows when there are more: the oldest overdue ones beyond it are

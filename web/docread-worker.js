@@ -2,14 +2,14 @@
 // years is tens of MiB: parsed whole on the page it would hold the window for seconds.
 // Here its text is fetched and outlined (where each member and each record of a
 // collection begins and ends) and sent to the page in pieces it parses one at a time
-// between other work: first the collections the dashboard's figures read, then what the
-// figures need of the others, then the rest, so the first page waits for the least. Asked
-// to go on once the page has the document, it then makes what the page would otherwise
-// make in the background: each record's search text and the collections' JSON chunks of a
-// save.
+// between other work. Before the pieces the dashboard's figures are worked out here, from
+// the collections they read and what the outline counts of the others, so that the first
+// page waits neither for the document nor for the page's thread. Asked to go on once the
+// page has the document, it then makes what the page would otherwise make in the
+// background: each record's search text and the collections' JSON chunks of a save.
 import { listText, members, valueText } from './lib/json-pieces.js';
-import { searchKey } from './lib/text.js';
-import { FIGURE_FIRST, FIGURE_RECORDS } from './figure-collections.js';
+import { isRecord, searchKey } from './lib/text.js';
+import { dashboardFigures, localDay } from './dashboard-figures.js';
 
 const PIECE_BYTES = 256 * 1024; // the page parses this much text in one turn
 const CHUNK = 500; // records per chunk of a save, counted from a collection's end (docjson.js)
@@ -28,11 +28,7 @@ async function read(url) {
     return;
   }
   bytes = new Uint8Array(await res.arrayBuffer());
-  // Each member goes to the page as soon as it is outlined, while the next is scanned; of
-  // the lists, those the dashboard's figures read whole come first, so that the page can
-  // draw the dashboard before it has the rest.
-  const later = [];
-  const counted = new Map(); // collection -> its last member, for the figures' counts
+  const last = new Map(); // key -> its last member: a repeated key counts with its last value
   let settings = null; // the text of the settings
   for (const m of members(bytes)) {
     if (!m) {
@@ -42,19 +38,13 @@ async function read(url) {
       return;
     }
     const index = outlined.push(m) - 1;
-    if (Object.hasOwn(FIGURE_FIRST, m.key)) counted.set(m.key, m);
+    last.set(m.key, m);
     if (m.key === 'settings') settings = m.list ? null : valueText(bytes, m);
-    if (!m.list) {
-      const text = valueText(bytes, m);
-      postMessage({ type: 'value', index, key: m.key, text });
-      continue;
-    }
-    postMessage({ type: 'list', index, key: m.key });
-    if (FIGURE_RECORDS.includes(m.key)) sendPieces(index, m.list);
-    else later.push(index);
+    if (m.list) postMessage({ type: 'list', index, key: m.key });
+    else postMessage({ type: 'value', index, key: m.key, text: valueText(bytes, m) });
   }
-  postMessage({ type: 'ahead', ...countsAhead(counted), settings });
-  for (const index of later) sendPieces(index, outlined[index].list);
+  postMessage({ type: 'ahead', figures: dashboardFigures(outlineSource(last), localDay()), settings });
+  outlined.forEach((m, index) => m.list && sendPieces(index, m.list));
   postMessage({ type: 'done' });
 }
 
@@ -68,21 +58,24 @@ function sendPieces(index, list) {
   }
 }
 
-// What the dashboard's figures need of the collections it only counts, read from the
-// outline without parsing them: how many records each holds (an element is a record
-// exactly when its text is an object) and the text of the first few records.
-function countsAhead(counted) {
+// The document as the dashboard's figures read it (see documentSource), from its outline:
+// the collections they read whole parsed here, and of the others only how many records
+// there are (an element is a record exactly when its text is an object) and the first few.
+function outlineSource(last) {
   const OPEN_OBJECT = 0x7b;
-  const counts = {};
-  const first = {};
-  for (const [collection, n] of Object.entries(FIGURE_FIRST)) {
-    const list = counted.has(collection) ? counted.get(collection).list : null;
-    const records = list ? list.starts.flatMap((start, i) => (bytes[start] === OPEN_OBJECT ? [i] : [])) : [];
-    counts[collection] = records.length;
-    const texts = records.slice(0, n).map((i) => listText(bytes, list, i, i + 1).slice(1, -1));
-    first[collection] = '[' + texts.join(',') + ']';
-  }
-  return { counts, first };
+  const listOf = (collection) => (last.has(collection) ? last.get(collection).list : null);
+  const recordPlaces = (list) => (list ? list.starts.flatMap((start, i) => (bytes[start] === OPEN_OBJECT ? [i] : [])) : []);
+  return {
+    records: (collection) => {
+      const list = listOf(collection);
+      return list ? JSON.parse(listText(bytes, list, 0, list.starts.length)).filter(isRecord) : [];
+    },
+    count: (collection) => recordPlaces(listOf(collection)).length,
+    first: (collection, n) => {
+      const list = listOf(collection);
+      return recordPlaces(list).slice(0, n).map((i) => JSON.parse(listText(bytes, list, i, i + 1))[0]);
+    },
+  };
 }
 
 // Each chunk of each list as a save writes it, with the search texts of its records.

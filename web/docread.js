@@ -1,14 +1,12 @@
 // Reading the stored document without holding the page: a worker fetches and outlines it
 // and the page parses it piece by piece, one piece per background task, so the sign-in
-// form takes input while an office's tens of MiB come in. The collections the dashboard's
-// figures read come first: the figures are worked out from them before the rest is in,
-// so the first page need not wait for the whole document. Once the page has it the worker
+// form takes input while an office's tens of MiB come in. The worker works the dashboard's
+// figures out before it sends the pieces, so the first page need not wait for the
+// document, nor its making hold the page's thread. Once the page has it the worker
 // goes on to make the search texts and save chunks (docjson.js), which the page would
 // otherwise make on its own thread.
 import { keepChunk, keepSearchText, preparedElsewhere, recordsAsOf } from './docjson.js';
 import { takeStartedReader } from './early-read.js';
-import { isRecord } from './lib/text.js';
-import { dashboardFigures, localDay } from './dashboard-figures.js';
 
 // Defines the member as JSON.parse would: a key such as "__proto__" is an own member, not
 // the object's prototype, and a repeated key keeps its first place with its last value.
@@ -22,24 +20,10 @@ function inBackground(job) {
   else setTimeout(job, 0);
 }
 
-// The document as the dashboard's figures read it (see documentSource) before the page has
-// all of it: the collections they read whole as parsed so far (a repeated key counts with
-// its last value), and of the others what the reader counted in its outline.
-function aheadSource(last, { counts, first }) {
-  return {
-    records: (collection) => {
-      const member = last.get(collection);
-      return member && member.list ? member.list.filter(isRecord) : [];
-    },
-    count: (collection) => counts[collection],
-    first: (collection, n) => JSON.parse(first[collection]).slice(0, n),
-  };
-}
-
 // The document at `url`; null when the host holds none. Rejects with the reason when it
 // cannot be read or parsed. `onFigures({ figures, settings })` is called with the
-// dashboard's figures and the settings' text as soon as the collections they read are
-// parsed, before the rest of the document.
+// dashboard's figures and the settings' text as soon as the reader has worked them out,
+// before the document's pieces.
 export function readDocument(url, { onFigures = () => {} } = {}) {
   const started = takeStartedReader(url);
   const worker = started
@@ -47,7 +31,6 @@ export function readDocument(url, { onFigures = () => {} } = {}) {
     : new Worker(new URL('./docread-worker.js', import.meta.url), { type: 'module' });
   const lists = []; // by member index: the list as read, its key, and the records as loaded
   const doc = {};
-  const last = new Map(); // key -> its last member as read: { list } or { value }
   let asOf = 0;
   let settlePreparation;
   const preparation = new Promise((resolve, reject) => (settlePreparation = { resolve, reject }));
@@ -93,14 +76,12 @@ export function readDocument(url, { onFigures = () => {} } = {}) {
           case 'value': {
             const value = JSON.parse(data.text);
             setMember(doc, data.key, value);
-            last.set(data.key, { value });
             break;
           }
           case 'list': {
             const list = [];
             lists[data.index] = { key: data.key, list };
             setMember(doc, data.key, list);
-            last.set(data.key, { list });
             break;
           }
           case 'piece': {
@@ -111,11 +92,7 @@ export function readDocument(url, { onFigures = () => {} } = {}) {
             break;
           }
           case 'ahead':
-            // After the pieces of the collections the figures read, before the others'.
-            inTurn(() => {
-              const figures = dashboardFigures(aheadSource(last, data), localDay());
-              onFigures({ figures, settings: data.settings });
-            });
+            onFigures({ figures: data.figures, settings: data.settings });
             break;
           case 'done':
             inTurn(() => {

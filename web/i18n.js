@@ -78,10 +78,18 @@ export function digits(text) {
 // data-t-label and data-t-placeholder those of its attributes.
 const ATTRIBUTES = [['data-t-title', 'title'], ['data-t-label', 'aria-label'], ['data-t-placeholder', 'placeholder']];
 
+// Texts already in the language are left alone: rewriting them would have the whole page
+// laid out anew, at the sign-in right after the window opens.
 export function translateStatic(root = document) {
   document.documentElement.lang = state.lang;
-  for (const el of root.querySelectorAll('[data-t]')) el.textContent = t(el.dataset.t);
+  for (const el of root.querySelectorAll('[data-t]')) {
+    const text = t(el.dataset.t);
+    if (el.textContent !== text) el.textContent = text;
+  }
   for (const [source, attr] of ATTRIBUTES) {
-    for (const el of root.querySelectorAll(`[${source}]`)) el.setAttribute(attr, t(el.getAttribute(source)));
+    for (const el of root.querySelectorAll(`[${source}]`)) {
+      const text = t(el.getAttribute(source));
+      if (el.getAttribute(attr) !== text) el.setAttribute(attr, text);
+    }
   }
 }
