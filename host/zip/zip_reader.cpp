@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "paths.hpp"
+#include "zip/crc32.hpp"
 #include "zip/zip_format.hpp"
 
 namespace zk::zip {
@@ -73,8 +74,7 @@ struct ZipEntryReader::State {
       fail(error, "zip: " + name + " holds more data than its recorded size");
       return false;
     }
-    crc = static_cast<std::uint32_t>(
-        crc32(crc, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(size)));
+    crc = crc32Update(crc, out, size);
     return true;
   }
 
@@ -354,7 +354,7 @@ std::unique_ptr<ZipEntryReader> ZipReader::openEntry(const ZipEntry& entry, std:
   state->expectedSize = entry.uncompressedSize;
   state->position = dataStart;
   state->remaining = entry.compressedSize;
-  state->crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+  state->crc = 0;
   if (entry.method == kMethodDeflate) {
     if (inflateInit2(&state->inflater, -MAX_WBITS) != Z_OK) {
       error = "zip: cannot start the decompressor";

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "util/text.hpp"
+#include "zip/crc32.hpp"
 #include "zip/zip_format.hpp"
 
 namespace zk::zip {
@@ -97,7 +98,7 @@ std::uint64_t EntryDeflater::uncompressedSize() const {
 
 bool EntryDeflater::start(std::string& error) {
   State& d = *state_;
-  d.crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+  d.crc = 0;
   d.uncompressed = d.sinceProbe = 0;
   d.level = kCompressLevel;
   if (!d.streamReady) {
@@ -168,8 +169,7 @@ bool EntryDeflater::write(const char* data, std::size_t size, const ByteSink& ou
       }
     }
     const std::size_t piece = std::min<std::size_t>(size, kProbeInterval - d.sinceProbe);
-    d.crc = static_cast<std::uint32_t>(
-        crc32(d.crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(piece)));
+    d.crc = crc32Update(d.crc, data, piece);
     if (!deflateChunk(data, piece, false, out, error)) return false;
     d.uncompressed += piece;
     d.sinceProbe = (d.sinceProbe + piece) % kProbeInterval;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "zip/crc32.hpp"
 #include "zip/parallel_pack.hpp"
 #include "zip/zip_format.hpp"
 #include "zip/zip_reader.hpp"
@@ -422,6 +423,29 @@ TEST(ZipReader, RecognisesFolderEntries) {
   e.versionMadeBy = 20;  // MS-DOS attribute bit
   e.externalAttributes = 0x10;
   EXPECT_TRUE(e.isDirectory());
+}
+
+// The folding CRC-32 against zlib's table, over every length around its 64-byte steps and
+// 16-byte tail, from every alignment, begun afresh and continued from a running value.
+TEST(Crc32, FoldingMatchesTheTable) {
+  std::mt19937 random(1234);
+  std::vector<unsigned char> bytes(300000);
+  for (auto& b : bytes) b = static_cast<unsigned char>(random());
+  for (std::size_t offset = 0; offset < 16; ++offset) {
+    for (std::size_t size = 0; size <= 300; ++size) {
+      for (std::uint32_t start : {0u, 0xDEADBEEFu}) {
+        ASSERT_EQ(crc32Update(start, bytes.data() + offset, size),
+                  crc32ByTable(start, bytes.data() + offset, size))
+            << "offset " << offset << ", size " << size;
+      }
+    }
+  }
+  EXPECT_EQ(crc32Update(0, bytes.data() + 3, bytes.size() - 3),
+            crc32ByTable(0, bytes.data() + 3, bytes.size() - 3));
+  // Known value: CRC-32 of "123456789".
+  EXPECT_EQ(crc32Update(0, "123456789", 9), 0xCBF43926u);
+  const std::string sixtyFour(64, 'a');
+  EXPECT_EQ(crc32Update(0, sixtyFour.data(), 64), crc32ByTable(0, sixtyFour.data(), 64));
 }
 
 }  // namespace
