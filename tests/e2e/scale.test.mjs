@@ -395,7 +395,15 @@ describe('a list of 10,000 records', () => {
       const q = 'গ্রাহক 1';
       await page.fill('#q', q);
       await scrollTo(page, 0.6);
-      await page.waitForFunction(() => document.querySelector('#tableHost .table-wrap').scrollTop > 0);
+      // The table draws the rows of the new place in a frame after the scroll.
+      await page.waitForFunction(() => {
+        const wrap = document.querySelector('#tableHost .table-wrap');
+        const view = wrap.getBoundingClientRect();
+        return wrap.scrollTop > 0 && [...document.querySelectorAll('#tableHost tbody tr')].some((tr) => {
+          const r = tr.getBoundingClientRect();
+          return r.top >= view.top && r.bottom <= view.bottom;
+        });
+      });
       const inView = await visibleIds(page);
       const expected = matching(q);
       const target = inView[Math.floor(inView.length / 2)];
