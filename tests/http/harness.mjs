@@ -133,11 +133,34 @@ export function run(program, args, { env, cwd } = {}) {
   let stderr = '';
   child.stdout.on('data', (d) => (stdout += d));
   child.stderr.on('data', (d) => (stderr += d));
+  let ended = null;
   const exited = new Promise((res) => {
-    child.on('error', (error) => res({ code: null, error, stdout, stderr }));
-    child.on('exit', (code, signal) => res({ code, signal, stdout, stderr }));
+    child.on('error', (error) => res((ended = { code: null, error, stdout, stderr })));
+    child.on('exit', (code, signal) => res((ended = { code, signal, stdout, stderr })));
   });
-  return { child, exited };
+  // How it stands now, for a report when an awaited event does not come.
+  const report = () => {
+    const how = ended && (ended.error ? ended.error.message : ended.signal ? `signal ${ended.signal}` : `code ${ended.code}`);
+    const state = ended ? `ended (${how})` : 'still running';
+    return `${program} ${state}; its output: ${JSON.stringify((stdout + stderr).slice(-2000))}`;
+  };
+  return { child, exited, report };
+}
+
+// The processes with `home` in their environment (the program, its copies, the stand-in
+// browser, their Wine processes): a line each, for a report when a start does not come.
+function processesOf(home) {
+  const lines = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (!readFileSync(`/proc/${entry}/environ`, 'latin1').includes(home)) continue;
+      const state = readFileSync(`/proc/${entry}/stat`, 'utf8').split(') ')[1].split(' ')[0];
+      const command = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0').join(' ').trim();
+      lines.push(`  ${entry} ${state} ${command.slice(0, 300)}`);
+    } catch {}
+  }
+  return lines.join('\n') || '  none';
 }
 
 // Pids of running processes whose executable is `path`.
@@ -189,7 +212,9 @@ export async function startHost(options = {}) {
 
   const program = options.direct ? f.installed : (options.program ?? programPath);
   const first = run(program, [], { env, cwd: options.cwd ?? home });
-  const launch = await waitFor(() => readLaunch(home), { what: 'the app window to open' });
+  const launch = await waitFor(() => readLaunch(home), { what: 'the app window to open' }).catch((err) => {
+    throw new Error(`${err.message}: ${first.report()}; running in its home:\n${processesOf(home)}`);
+  });
   const url = launch.argv.find((a) => a.startsWith('--app=')).slice('--app='.length);
   const page = new URL(url);
   const pid = options.direct ? first.child.pid : await waitFor(() => pidsOf(f.installed)[0]);
