@@ -277,6 +277,10 @@ export function postBody(host, path, body, headers = {}) {
     }, (res) => {
       const parts = [];
       res.on('data', (d) => parts.push(d));
+      // A program killed between its reply's head and its end: the reply ends with no
+      // 'end', and the caller must still learn of it.
+      res.on('error', reject);
+      res.on('close', () => res.complete || reject(new Error(`${path}: the reply was cut off`)));
       res.on('end', () => {
         const text = Buffer.concat(parts).toString();
         const answered = new Headers();
