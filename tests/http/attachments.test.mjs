@@ -68,6 +68,9 @@ describe('attachment store', () => {
 
   before(async () => {
     host = await startHost();
+    // A new office's first start takes a backup and records its check in the data folder;
+    // the listing below is taken once that is done, so that only the requests can change it.
+    await waitFor(() => existsSync(join(host.dataFolder, 'backup-checks.json')), { what: 'the start backup to be checked' });
     writeFileSync(join(host.dataFolder, 'victim.txt'), 'keep me');
     outsideBefore = filesOutsideAttachments();
   });
