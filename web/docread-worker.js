@@ -17,7 +17,9 @@ const CHUNK = 500; // records per chunk of a save, counted from a collection's e
 let bytes = null; // the document's text, kept until its chunks are made
 const outlined = []; // its members as far as they are outlined
 
-async function read(url) {
+// Reads the document at `url` and sends it on, with the figures as of `now` (the page's
+// time, in ms).
+async function read(url, now) {
   const res = await fetch(url, { credentials: 'same-origin' });
   if (!res.ok) {
     const text = await res.text().catch(() => '');
@@ -43,7 +45,7 @@ async function read(url) {
     if (m.list) postMessage({ type: 'list', index, key: m.key });
     else postMessage({ type: 'value', index, key: m.key, text: valueText(bytes, m) });
   }
-  postMessage({ type: 'ahead', figures: dashboardFigures(outlineSource(last), localDay()), settings });
+  postMessage({ type: 'ahead', figures: dashboardFigures(outlineSource(last), localDay(new Date(now))), settings });
   outlined.forEach((m, index) => m.list && sendPieces(index, m.list));
   postMessage({ type: 'done' });
 }
@@ -96,7 +98,7 @@ function prepareChunks() {
 }
 
 self.onmessage = (e) => {
-  const job = e.data.type === 'read' ? () => read(e.data.url) : prepareChunks;
+  const job = e.data.type === 'read' ? () => read(e.data.url, e.data.now) : prepareChunks;
   Promise.resolve()
     .then(job)
     .catch((err) => postMessage({ type: 'failed', message: err && err.message ? err.message : String(err) }));

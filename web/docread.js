@@ -6,7 +6,7 @@
 // goes on to make the search texts and save chunks (docjson.js), which the page would
 // otherwise make on its own thread.
 import { keepChunk, keepSearchText, preparedElsewhere, recordsAsOf } from './docjson.js';
-import { takeStartedReader } from './early-read.js';
+import { askToRead, takeStartedReader } from './early-read.js';
 
 // Defines the member as JSON.parse would: a key such as "__proto__" is an own member, not
 // the object's prototype, and a repeated key keeps its first place with its last value.
@@ -136,7 +136,7 @@ export function readDocument(url, { onFigures = () => {} } = {}) {
         fail(err);
       }
     };
-    if (!started) worker.postMessage({ type: 'read', url });
+    if (!started) askToRead(worker, url);
     else for (const data of started.sent) worker.onmessage({ data });
   });
   preparedElsewhere(preparation);

@@ -7,12 +7,18 @@ export const DOCUMENT_URL = '/api/state';
 
 let started = null; // { worker, sent: messages so far }
 
+// Asks the reader `worker` to read the document at `url`. The figures it works out are
+// those of the page's day: the page's clock is the one "today" comes from.
+export function askToRead(worker, url) {
+  worker.postMessage({ type: 'read', url, now: Date.now() });
+}
+
 if (isDesktopPage()) {
   const worker = new Worker(new URL('./docread-worker.js', import.meta.url), { type: 'module' });
   const sent = [];
   worker.onmessage = ({ data }) => sent.push(data);
   worker.onerror = (e) => sent.push({ type: 'failed', message: e.message || 'the document reader stopped' });
-  worker.postMessage({ type: 'read', url: DOCUMENT_URL });
+  askToRead(worker, DOCUMENT_URL);
   started = { worker, sent };
 }
 

@@ -40,7 +40,8 @@ async function stopHost(host) {
 
 // The app signed in. Every body posted to /api/state is kept in window.__posted, read from
 // the page's own fetch call, so the test sees the very bytes the client sends.
-async function openApp(host) {
+// `now`, when given, is the moment the page's clock stands still at.
+async function openApp(host, { now } = {}) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
   await context.addInitScript((s) => {
     sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(s));
@@ -56,6 +57,7 @@ async function openApp(host) {
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   page.on('dialog', (d) => d.accept());
+  if (now) await page.clock.setFixedTime(now);
   await page.goto(host.url);
   await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
   return { context, page };
@@ -222,9 +224,11 @@ describe('the dashboard before the document', () => {
     // Values that the figures must read exactly as the page does: both spellings of য়,
     // Bengali digits, amounts and dates of the wrong kind, what is no record, a repeated
     // collection (the last counts) and one that is no list, more overdue tasks than the due
-    // panel lists, and closed hearings and tasks.
+    // panel lists, and closed hearings and tasks. The page's clock stands a hundred days
+    // ahead: the figures are those of the page's day, whatever the worker's own clock says.
+    const now = new Date(Date.now() + 100 * 86400000);
     const day = (offset) => {
-      const d = new Date();
+      const d = new Date(now);
       d.setDate(d.getDate() + offset);
       const pad = (n) => String(n).padStart(2, '0');
       return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
@@ -265,7 +269,7 @@ describe('the dashboard before the document', () => {
     let context;
     try {
       let page;
-      ({ context, page } = await openApp(host));
+      ({ context, page } = await openApp(host, { now }));
       const figures = await page.evaluate(async () => {
         const { readDocument } = await import('./docread.js');
         const { dashboardFigures, documentSource, localDay } = await import('./dashboard-figures.js');
