@@ -5,7 +5,7 @@
 // mode, which has no place.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { localPath, makeHome, waitFor } from '../http/harness.mjs';
 import {
@@ -106,6 +106,17 @@ async function reminderShows(page, state, text) {
   });
 }
 
+// The time a file written to the place now is stamped with. The reminder counts from its
+// copies' file times, which come from the system's clock, as every other time here does,
+// except under tools/loaded-test --midnight: there the file times keep the real clock.
+function fileTimeNow() {
+  const probe = join(place, '.now');
+  writeFileSync(probe, '');
+  const { mtime } = statSync(probe);
+  rmSync(probe);
+  return mtime;
+}
+
 describe('second backup place', () => {
   test('the reminder: never in the warning colour, then its button makes a copy and shows today', async () => {
     await setPlace({ folder: '', remindDays: 7 });
@@ -120,6 +131,8 @@ describe('second backup place', () => {
       shown = await reminderShows(page, 'never', 'শেষ বাইরের কপি: এখনো হয়নি');
       assert.deepEqual(shown, { warned: true, button: 'এখনই বাইরের কপি নিন' });
 
+      // The page's day is the one the copy's file time falls on.
+      await page.clock.setFixedTime(fileTimeNow());
       const mark = await toastMark(page);
       await page.click('#placeReminder [data-backup-now]');
       await waitForToast(page, mark, 'দ্বিতীয় জায়গায় কপি ও যাচাই হয়েছে');

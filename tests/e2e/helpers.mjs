@@ -9,14 +9,15 @@ import { removeHome, startHost } from '../http/harness.mjs';
 export const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
 
-// Chromium does not run under libfaketime's shifted clock (tools/loaded-test --midnight):
-// it is started on the real clock, and its pages take the tests' time from PAGE_NOW.
-const CHROMIUM_ENV = Object.fromEntries(Object.entries(process.env)
+// Chromium and the other tools the tests use do not run under libfaketime's shifted clock
+// (tools/loaded-test --midnight; Python's sleep, for one, fails under it): they are
+// started on the real clock, and the browser's pages take the tests' time from PAGE_NOW.
+export const REAL_CLOCK_ENV = Object.fromEntries(Object.entries(process.env)
   .filter(([name]) => name !== 'LD_PRELOAD' && name !== 'NO_FAKE_STAT' && !name.startsWith('FAKETIME')));
 
 export function launchBrowser() {
   return chromium.launch({ executablePath: process.env.ZK_CHROMIUM ?? '/usr/bin/chromium', args: CHROMIUM_ARGS,
-    env: CHROMIUM_ENV });
+    env: REAL_CLOCK_ENV });
 }
 
 // A browser whose profile lives in `dir`, so its storage outlasts the browser.
@@ -24,7 +25,7 @@ export function launchPersistent(dir) {
   return chromium.launchPersistentContext(dir, {
     executablePath: process.env.ZK_CHROMIUM ?? '/usr/bin/chromium',
     args: CHROMIUM_ARGS,
-    env: CHROMIUM_ENV,
+    env: REAL_CLOCK_ENV,
     viewport: { width: 940, height: 690 },
   });
 }

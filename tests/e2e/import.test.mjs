@@ -10,10 +10,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { folders, removeHome, repoRoot, startHost, waitFor } from '../http/harness.mjs';
 import { defs, INCOME } from '../../web/schema.js';
-import { BROWSER_STATE_KEY, launchBrowser, openSignedInAs, readDataFile, storeDocument } from './helpers.mjs';
+import { BROWSER_STATE_KEY, launchBrowser, openSignedInAs, readDataFile, REAL_CLOCK_ENV, storeDocument } from './helpers.mjs';
 
 // Debian's python3 has openpyxl; a python of the user's own earlier on PATH may not.
-const toolEnv = { ...process.env, PATH: `/usr/bin:${process.env.PATH}` };
+const toolEnv = { ...REAL_CLOCK_ENV, PATH: `/usr/bin:${process.env.PATH}` };
 
 function tool(command, args, options = {}) {
   const r = spawnSync(command, args, { env: toolEnv, encoding: 'utf8', timeout: 120000, ...options });
