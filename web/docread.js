@@ -6,7 +6,7 @@
 // goes on to make the search texts and save chunks (docjson.js), which the page would
 // otherwise make on its own thread.
 import { keepChunk, keepSearchText, preparedElsewhere, recordsAsOf } from './docjson.js';
-import { askToRead, takeStartedReader } from './early-read.js';
+import { startReader, takeStartedReader } from './early-read.js';
 
 // Defines the member as JSON.parse would: a key such as "__proto__" is an own member, not
 // the object's prototype, and a repeated key keeps its first place with its last value.
@@ -26,9 +26,7 @@ function inBackground(job) {
 // before the document's pieces.
 export function readDocument(url, { onFigures = () => {} } = {}) {
   const started = takeStartedReader(url);
-  const worker = started
-    ? started.worker
-    : new Worker(new URL('./docread-worker.js', import.meta.url), { type: 'module' });
+  const worker = started ? started.worker : startReader(url);
   const lists = []; // by member index: the list as read, its key, and the records as loaded
   const doc = {};
   let asOf = 0;
@@ -136,8 +134,7 @@ export function readDocument(url, { onFigures = () => {} } = {}) {
         fail(err);
       }
     };
-    if (!started) askToRead(worker, url);
-    else for (const data of started.sent) worker.onmessage({ data });
+    if (started) for (const data of started.sent) worker.onmessage({ data });
   });
   preparedElsewhere(preparation);
   return reading;

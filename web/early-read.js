@@ -7,18 +7,19 @@ export const DOCUMENT_URL = '/api/state';
 
 let started = null; // { worker, sent: messages so far }
 
-// Asks the reader `worker` to read the document at `url`. The figures it works out are
+// A reader of the document at `url`, already asked to read it. The figures it works out are
 // those of the page's day: the page's clock is the one "today" comes from.
-export function askToRead(worker, url) {
+export function startReader(url) {
+  const worker = new Worker(new URL('./docread-worker.js', import.meta.url), { type: 'module' });
   worker.postMessage({ type: 'read', url, now: Date.now() });
+  return worker;
 }
 
 if (isDesktopPage()) {
-  const worker = new Worker(new URL('./docread-worker.js', import.meta.url), { type: 'module' });
+  const worker = startReader(DOCUMENT_URL);
   const sent = [];
   worker.onmessage = ({ data }) => sent.push(data);
   worker.onerror = (e) => sent.push({ type: 'failed', message: e.message || 'the document reader stopped' });
-  askToRead(worker, DOCUMENT_URL);
   started = { worker, sent };
 }
 

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname } from 'node:path';
 import { folders, makeHome, removeHome, startHost, waitFor } from '../http/harness.mjs';
+import { localDay } from '../../web/dashboard-figures.js';
 import { makeOfficeDoc, writeDataFile } from './bigdoc.mjs';
 import { launchBrowser, recordToasts, toastMark, waitForToast } from './helpers.mjs';
 
@@ -230,8 +231,7 @@ describe('the dashboard before the document', () => {
     const day = (offset) => {
       const d = new Date(now);
       d.setDate(d.getDate() + offset);
-      const pad = (n) => String(n).padStart(2, '0');
-      return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+      return localDay(d);
     };
     const nukta = (text) => text.normalize('NFD');
     const income = ['আয়', nukta('আয়'), 'ব্যয়', nukta('ব্যয়'), 'অন্য', 5];
