@@ -6,7 +6,7 @@ import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { folders, makeHome, removeHome, repoRoot, startHost } from '../tests/http/harness.mjs';
-import { makeOfficeDoc, writeDataFile } from '../tests/e2e/bigdoc.mjs';
+import { makeOfficeDoc, savedText, writeDataFile } from '../tests/e2e/bigdoc.mjs';
 import { launchBrowser } from '../tests/e2e/helpers.mjs';
 
 const RUNS = 5;
@@ -238,9 +238,12 @@ async function heapMiB(page) {
 }
 
 // Starts the program on a document of `count` records per collection and opens the client.
-async function openOffice(browser, count) {
+// The data file is as the client's save writes it, with the first page at its head; or,
+// with `asSaved` false, the document alone, as an older version left it.
+async function openOffice(browser, count, { asSaved = true } = {}) {
   const home = await makeHome();
-  const bytes = writeDataFile(folders(home).dataFile, makeOfficeDoc({ count }));
+  const doc = makeOfficeDoc({ count });
+  const bytes = writeDataFile(folders(home).dataFile, doc, asSaved ? await savedText(doc) : JSON.stringify(doc));
   const host = await startHost({ home });
   const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
   await context.addInitScript(instrument);
@@ -259,6 +262,17 @@ async function openOffice(browser, count) {
   return { page, bytes, close, url: host.url };
 }
 
+// The first sign-in on a data file without the first page a save stores at its head: the
+// first start after an update, before the first save.
+async function firstSignInWithoutFirstPage(browser, count) {
+  const office = await openOffice(browser, count, { asSaved: false });
+  try {
+    return await firstSignInFigures(office.page.context(), office.url);
+  } finally {
+    await office.close();
+  }
+}
+
 async function measure(browser, count) {
   const { page, bytes, close, url } = await openOffice(browser, count);
   try {
@@ -268,6 +282,10 @@ async function measure(browser, count) {
     print('first sign-in, clicked then, to dashboard drawn', first.signIn, 400);
     print('   window opened to dashboard drawn', first.opened);
     print('   longest task meanwhile', first.longest, 100);
+    const older = await firstSignInWithoutFirstPage(browser, count);
+    console.log('   the same, the file as an older version left it:');
+    print('   window opened to sign-in form usable', older.usable);
+    print('   first sign-in, clicked then, to dashboard drawn', older.signIn);
     print('warm sign-in to dashboard drawn', await warmSignInFigure(page), 400);
     // What follows is timed once the client has made its search texts and save chunks,
     // which it does in slices after start.

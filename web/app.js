@@ -1,8 +1,9 @@
 // The client's entry: puts the features into the core (pages, record hooks, actions),
 // makes the page fit the mode the bridge runs in, wires the header and the sign-in form,
 // and starts the app with the stored document.
-import { prepare } from './docjson.js';
+import { keepAhead, prepare } from './docjson.js';
 import { DRAFT_LOOKUPS } from './draft/facts.js';
+import { FIRST_PAGE_KEY, firstPageOf } from './first-page.js';
 import { makeAhead } from './record-index.js';
 import { $ } from './dom.js';
 import { run, showFailure, toast } from './feedback.js';
@@ -30,7 +31,7 @@ import { defs, kinds } from './schema.js';
 import { globalSearch } from './search.js';
 import { getAccount, getSession } from './session.js';
 import { enterApp, login, logout, registerLocal, selectTab } from './signin.js';
-import { api, documentLoaded, firstPageReady, loadDocument, state } from './state.js';
+import { api, documentLoaded, firstPageReady, loadDocument, state, whenEarlyFiguresWrong } from './state.js';
 
 const PAGES = [dashboard, documents, calculator, reports, settings, ledger, draft, deedTemplates];
 
@@ -55,6 +56,13 @@ defineActions('data tools', dataActions);
 defineActions('backup place', placeActions);
 defineActions('import', importActions);
 for (const p of PAGES) if (p.actions) defineActions(p.key + ' page', p.actions);
+
+// Each save stores what the first page is drawn from ahead of the document; a dashboard
+// drawn from a stored copy the records do not bear out is drawn again from them.
+keepAhead(FIRST_PAGE_KEY, firstPageOf);
+whenEarlyFiguresWrong(() => {
+  if (state.current === 'dashboard' && !$('#app').classList.contains('hidden')) render();
+});
 
 // The first page may be drawn before the page has the document (from the figures the
 // reader sent ahead): what the user asks of it meanwhile waits for the document.

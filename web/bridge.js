@@ -294,10 +294,11 @@ const hostBackend = {
 
   // Read by a worker and parsed in pieces, so the page stays responsive while an office's
   // large document comes in. `onFigures({ figures, settings })`, when given, has the
-  // dashboard's figures and the repaired settings before the document is parsed.
-  async load({ onFigures } = {}) {
+  // dashboard's figures and the repaired settings before the document is parsed;
+  // `onStale()`, when those figures turn out not to be the document's (see readDocument).
+  async load({ onFigures, onStale } = {}) {
     const early = onFigures && ((e) => onFigures({ figures: e.figures, settings: settingsFromText(e.settings) }));
-    const doc = await readDocument(DOCUMENT_URL, { onFigures: early });
+    const doc = await readDocument(DOCUMENT_URL, { onFigures: early, onStale });
     return normalize(doc === null ? demoSeed() : doc);
   },
 

@@ -1,10 +1,10 @@
 // The dashboard's figures from a document's records: the counts, the office's sums, the
 // income of each day, the due panel's entries and the latest records the activity list is
-// made of. Plain values from plain records with no page around them, worked out both by
-// the document's reader in its worker (from the collections they read and what its
-// outline counts of the others: the dashboard is then drawn before the page has the
-// document) and from the page's own document afterwards, with the same code and so the
-// same results.
+// made of. Plain values from plain records with no page around them, in two steps: a
+// summary of what stays the same from one day on, and the figures of a day from it. The
+// page works them out from its document; a save stores the summary with the document
+// (first-page.js), so that the document's reader can draw the dashboard from it before
+// the rest is read, and checks it against the records once they are.
 import { isActiveTask } from './figures.js';
 import { isOneOf, isRecord, num } from './lib/text.js';
 import { EXPENSE, INCOME, kindOf } from './schema.js';
@@ -52,71 +52,177 @@ export function daysBetween(today, day) {
   return Math.round((Date.parse(day + 'T00:00:00Z') - Date.parse(today + 'T00:00:00Z')) / DAY_MS);
 }
 
-// Mutation hearings of open cases and unfinished tasks of the next two weeks and all those
-// already past, soonest first; the ids keep equal dates in a fixed order. `older` counts
-// the oldest overdue entries left out.
-function dueEntries(mutations, tasks, today) {
-  const all = [];
-  const daysTo = new Map(); // date text -> days from today: thousands of records share a few dates
-  const add = (module, r, date, title) => {
+// The due panel's entries as far as any day from `day` on can show them: mutation
+// hearings of open cases and unfinished tasks with a date, soonest first (the ids keep
+// equal dates in a fixed order). On a later day the window reaches further and more
+// entries are overdue, so the panel starts at the same place or later: what comes before
+// its start on `day` is only counted (`before`). Gives way between records (see summarize).
+function* dueEntries(mutations, tasks, day) {
+  const overdue = [];
+  const coming = []; // on `day` or after it
+  const daysTo = new Map(); // date text -> days from day: thousands of records share a few dates
+  const add = (module, r, date) => {
     let days = daysTo.get(date);
-    if (days === undefined) daysTo.set(date, (days = daysBetween(today, date)));
-    if (days <= WINDOW_DAYS) all.push({ module, id: r.id, date, days, title });
+    if (days === undefined) daysTo.set(date, (days = daysBetween(day, date)));
+    if (Number.isFinite(days)) (days < 0 ? overdue : coming).push({ module, r, date, days });
   };
-  for (const m of mutations) {
-    if (m.hearingDate && !closesMutation(m.status)) {
-      add('mutations', m, m.hearingDate, [m.caseNo, m.applicant].filter(Boolean).join(' · '));
-    }
+  for (let i = 0; i < mutations.length; i++) {
+    const m = mutations[i];
+    if (m.hearingDate && !closesMutation(m.status)) add('mutations', m, m.hearingDate);
+    if (i % STEP === STEP - 1) yield;
   }
-  for (const t of tasks) {
-    if (t.dueDate && isActiveTask(t)) add('tasks', t, t.dueDate, [t.title, t.client].filter(Boolean).join(' · '));
+  for (let i = 0; i < tasks.length; i++) {
+    const t = tasks[i];
+    if (t.dueDate && isActiveTask(t)) add('tasks', t, t.dueDate);
+    if (i % STEP === STEP - 1) yield;
   }
-  all.sort((a, b) => a.days - b.days || idOrder(String(a.id), String(b.id)));
-  const overdue = all.filter((it) => it.days < 0).length; // the first ones: soonest first
-  const older = Math.min(overdue, Math.max(0, all.length - DUE_SHOWN));
-  return { items: all.slice(older), older };
+  const inWindow = overdue.length + coming.filter((e) => e.days <= WINDOW_DAYS).length;
+  const before = Math.min(overdue.length, Math.max(0, inWindow - DUE_SHOWN));
+  const entries = latestOf(overdue, overdue.length - before).concat(coming).sort(dueOrder);
+  const title = ({ module, r }) =>
+    (module === 'tasks' ? [r.title, r.client] : [r.caseNo, r.applicant]).filter(Boolean).join(' · ');
+  return { before, entries: entries.map((e) => ({ module: e.module, id: e.r.id, date: e.date, title: title(e) })) };
 }
 
-// Every figure of the dashboard for the document `source` reads (see documentSource) seen
-// on `today` (YYYY-MM-DD, the local day). Income by day is kept per date text, because
-// income records are matched by it alone.
-export function dashboardFigures(source, today) {
+const dueOrder = (a, b) => a.days - b.days || idOrder(String(a.r.id), String(b.r.id));
+
+// The last `k` of `entries` in due order. An office's years of overdue entries are many
+// and share few dates: they are ordered by their days alone, and by id only on the day
+// where the cut falls.
+function latestOf(entries, k) {
+  if (k <= 0) return [];
+  entries.sort((a, b) => b.days - a.days);
+  const cut = entries[k - 1].days;
+  const after = entries.filter((e) => e.days > cut);
+  const atCut = entries.filter((e) => e.days === cut).sort(dueOrder);
+  return after.concat(atCut.slice(atCut.length - (k - after.length)));
+}
+
+// Where the due panel starts in `entries` (soonest first, `before` more ahead of them),
+// given each entry's days from the panel's day: the oldest overdue entries past DUE_SHOWN
+// in the window are left out.
+function shownFrom(entries, before, daysOf) {
+  let inWindow = before;
+  let overdue = before;
+  for (const e of entries) {
+    const days = daysOf(e);
+    if (!(days <= WINDOW_DAYS)) break;
+    inWindow++;
+    if (days < 0) overdue++;
+  }
+  return Math.min(overdue, Math.max(0, inWindow - DUE_SHOWN));
+}
+
+// Records looked at between two chances to give way.
+const STEP = 256;
+
+// What the dashboard shows that is the same on every day from `day` (YYYY-MM-DD) on, from
+// the document `source` reads (see documentSource): the counts, the office's sums, the
+// income of each date, the latest records and the due panel's entries (see dueEntries).
+// Plain JSON, so that it can be stored with the document and the first page drawn from it
+// before the rest is read. A generator that yields now and then, so that a caller can give
+// way between steps; the summary is its value (see summaryOf).
+export function* summarize(source, day) {
   const incomeExpense = source.records('incomeExpense');
   const tasks = source.records('tasks');
-  const f = {
-    today,
+  const s = {
+    day,
     clients: source.count('clients'),
     lands: source.count('lands'),
     deeds: source.count('deeds'),
     income: 0,
     expense: 0,
-    incomeByDate: new Map(),
+    incomeByDate: [], // [date text, income] in the order the dates first come
     activeTasks: 0,
     taskDue: 0,
     taxDue: 0,
     unpaidTaxes: 0,
   };
-  for (const r of incomeExpense) {
+  const byDate = new Map();
+  for (let i = 0; i < incomeExpense.length; i++) {
+    const r = incomeExpense[i];
     if (isIncome(r.type)) {
       const amount = num(r.amount);
-      f.income += amount;
-      if (typeof r.date === 'string') f.incomeByDate.set(r.date, (f.incomeByDate.get(r.date) || 0) + amount);
-    } else if (isExpense(r.type)) f.expense += num(r.amount);
+      s.income += amount;
+      if (typeof r.date === 'string') byDate.set(r.date, (byDate.get(r.date) || 0) + amount);
+    } else if (isExpense(r.type)) s.expense += num(r.amount);
+    if (i % STEP === STEP - 1) yield;
   }
-  for (const t of tasks) {
-    if (isActiveTask(t)) f.activeTasks++;
-    f.taskDue += num(t.due);
+  s.incomeByDate = [...byDate];
+  for (let i = 0; i < tasks.length; i++) {
+    const t = tasks[i];
+    if (isActiveTask(t)) s.activeTasks++;
+    s.taskDue += num(t.due);
+    if (i % STEP === STEP - 1) yield;
   }
-  for (const r of source.records('taxes')) {
-    const due = num(r.due);
-    f.taxDue += due;
-    if (due > 0) f.unpaidTaxes++;
+  const taxes = source.records('taxes');
+  for (let i = 0; i < taxes.length; i++) {
+    const due = num(taxes[i].due);
+    s.taxDue += due;
+    if (due > 0) s.unpaidTaxes++;
+    if (i % STEP === STEP - 1) yield;
   }
-  f.due = dueEntries(source.records('mutations'), tasks, today);
-  f.recent = {
+  s.due = yield* dueEntries(source.records('mutations'), tasks, day);
+  s.recent = {
     incomeExpense: incomeExpense.slice(0, RECENT.incomeExpense),
     tasks: tasks.slice(0, RECENT.tasks),
     deeds: source.first('deeds', RECENT.deeds),
   };
-  return f;
+  return s;
+}
+
+// The summary of `source` as of `day`, made at once.
+export function summaryOf(source, day) {
+  const steps = summarize(source, day);
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+  }
+}
+
+const isList = Array.isArray;
+const isNumber = (v) => typeof v === 'number';
+
+// Whether `s` has the shape summarize gives (a stored one may have been edited by hand).
+function wellShaped(s) {
+  if (!isRecord(s) || typeof s.day !== 'string' || !isRecord(s.due) || !isRecord(s.recent)) return false;
+  const numbers = ['clients', 'lands', 'deeds', 'income', 'expense', 'activeTasks', 'taskDue', 'taxDue', 'unpaidTaxes'];
+  return (
+    numbers.every((key) => isNumber(s[key])) &&
+    isList(s.incomeByDate) && s.incomeByDate.every((pair) => isList(pair) && pair.length === 2 && isNumber(pair[1])) &&
+    isNumber(s.due.before) && isList(s.due.entries) && s.due.entries.every((e) => isRecord(e) && typeof e.date === 'string') &&
+    Object.keys(RECENT).every((key) => isList(s.recent[key]) && s.recent[key].every(isRecord))
+  );
+}
+
+// Every figure of the dashboard on `today` (YYYY-MM-DD, the local day) from a summary made
+// on that day or before it; null when the summary cannot tell (made on a later day, or
+// not of the shape summarize gives). Income by day is kept per date text, because income
+// records are matched by it alone.
+export function figuresOn(s, today) {
+  if (!wellShaped(s) || !(s.day <= today)) return null;
+  const entries = s.due.entries.map((e) => ({ ...e, days: daysBetween(today, e.date) }));
+  const start = shownFrom(entries, s.due.before, (e) => e.days);
+  const inWindow = entries.findIndex((e) => !(e.days <= WINDOW_DAYS));
+  if (start < s.due.before) return null;
+  return {
+    today,
+    clients: s.clients,
+    lands: s.lands,
+    deeds: s.deeds,
+    income: s.income,
+    expense: s.expense,
+    incomeByDate: new Map(s.incomeByDate),
+    activeTasks: s.activeTasks,
+    taskDue: s.taskDue,
+    taxDue: s.taxDue,
+    unpaidTaxes: s.unpaidTaxes,
+    due: { items: entries.slice(start - s.due.before, inWindow < 0 ? entries.length : inWindow), older: start },
+    recent: s.recent,
+  };
+}
+
+// Every figure of the dashboard for the document `source` reads on `today`.
+export function dashboardFigures(source, today) {
+  return figuresOn(summaryOf(source, today), today);
 }

@@ -1,6 +1,7 @@
 // The document's compact JSON in chunks of records, so that a save serializes only what
-// changed, and each record's search text. The body a save posts is exactly
-// JSON.stringify of the document: the same keys in the same order, the same escapes.
+// changed, and each record's search text. The body a save posts is what features keep at
+// its head (see keepAhead), then exactly JSON.stringify of the document: the same keys in
+// the same order, the same escapes.
 //
 // What is kept of a record is remembered by the record object. Adding a record, removing
 // one or replacing it with a new object needs nothing; code that changes a record in place
@@ -171,13 +172,33 @@ async function collectionBlob(key, current, background) {
   return new Blob(parts);
 }
 
-// The document's compact JSON as a Blob, equal byte for byte to JSON.stringify(doc).
-// Arrays come from the collection cache; every other value is small and written afresh.
-// `background`: made ahead of need, after anything else the page has to do.
-export async function documentBlob(doc, background = false) {
+// ---- the document's head -----------------------------------------------------------
+// What a feature keeps at the head of the stored document: made afresh at each save, from
+// the document as it then is, and written before its members, so that a reader can use it
+// before the rest of the text is in. It is no member of the document the page holds (its
+// reader leaves it out). `make(doc)` is a generator that yields where it may give way and
+// returns the value.
+const heads = new Map(); // key -> make
+
+export function keepAhead(key, make) {
+  heads.set(key, make);
+}
+
+async function stepped(steps, background) {
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+    if (sliceIsUsedUp()) await giveWay(background);
+  }
+}
+
+// The members of `doc` as parts of a Blob, from '{' on, without the closing '}'; whether
+// any was written.
+async function memberParts(doc, background) {
   const parts = ['{'];
   let first = true;
   for (const key of Object.keys(doc)) {
+    if (heads.has(key)) continue; // a stale copy read back with a whole document
     const value = doc[key];
     let json;
     if (Array.isArray(value)) json = await collectionBlob(key, value, background);
@@ -189,6 +210,23 @@ export async function documentBlob(doc, background = false) {
     first = false;
   }
   for (const key of collections.keys()) if (!Array.isArray(doc[key])) collections.delete(key);
+  return { parts, any: !first };
+}
+
+// The document's compact JSON as a Blob: its head, then exactly what JSON.stringify(doc)
+// writes inside the outer braces. Arrays come from the collection cache; every other value
+// is small and written afresh. `background`: made ahead of need, after anything else the
+// page has to do.
+export async function documentBlob(doc, background = false) {
+  const head = [];
+  for (const [key, make] of heads) {
+    const json = JSON.stringify(await stepped(make(doc), background));
+    if (json !== undefined) head.push(JSON.stringify(key) + ':' + json + ',');
+  }
+  const { parts, any } = await memberParts(doc, background);
+  // Without members the head's last comma would end the object.
+  if (!any && head.length) head[head.length - 1] = head[head.length - 1].slice(0, -1);
+  parts.splice(1, 0, ...head);
   parts.push('}');
   return new Blob(parts, { type: 'application/json' });
 }
@@ -210,7 +248,7 @@ export function prepare(doc) {
       if (!Array.isArray(value)) continue;
       await sliced(value.length, (i) => searchText(value[i]), true);
     }
-    await documentBlob(doc, true);
+    await memberParts(doc, true);
   })();
   return preparation;
 }

@@ -2,11 +2,15 @@
 // years is tens of MiB: parsed whole on the page it would hold the window for seconds.
 // Here its text is fetched and outlined (where each member and each record of a
 // collection begins and ends) and sent to the page in pieces it parses one at a time
-// between other work. Before the pieces the dashboard's figures are worked out here, from
-// the collections they read and what the outline counts of the others, so that the first
-// page waits neither for the document nor for the page's thread. Asked to go on once the
-// page has the document, it then makes what the page would otherwise make in the
-// background: each record's search text and the collections' JSON chunks of a save.
+// between other work. The dashboard's figures go first, so that the first page waits
+// neither for the document nor for the page's thread: from the first page a save stored
+// at the text's head (first-page.js) as soon as those first bytes are in, or else, once
+// the text is outlined, from the collections they read and what the outline counts of
+// the others. Asked to go on once the page has the document, it then makes what the page
+// would otherwise make in the background: each record's search text and the
+// collections' JSON chunks of a save; and it says whether the stored first page was
+// the one the records make.
+import { earlyFromFirstPage, FIRST_PAGE_KEY, firstPageHolds } from './first-page.js';
 import { listText, members, valueText } from './lib/json-pieces.js';
 import { isRecord, searchKey } from './lib/text.js';
 import { dashboardFigures, localDay } from './dashboard-figures.js';
@@ -16,6 +20,56 @@ const CHUNK = 500; // records per chunk of a save, counted from a collection's e
 
 let bytes = null; // the document's text, kept until its chunks are made
 const outlined = []; // its members as far as they are outlined
+let firstPage = null; // the first page stored at the document's head, while it is checked
+let settingsText = null; // the text of the document's settings (null: none)
+let last = null; // key -> its last member: a repeated key counts with its last value
+
+// The head a save writes before the document's members: `{"firstPage":` in compact JSON.
+const HEAD = new TextEncoder().encode('{' + JSON.stringify(FIRST_PAGE_KEY) + ':');
+const HEAD_MOST = 4 * 1024 * 1024; // a first page is far smaller; past this it is not looked for
+
+// The first page stored at the head of the text `prefix` begins: its value, null when
+// the text has none there, or undefined when more of the text is needed to tell.
+function storedFirstPage(prefix) {
+  const n = Math.min(prefix.length, HEAD.length);
+  for (let i = 0; i < n; i++) if (prefix[i] !== HEAD[i]) return null;
+  const first = members(prefix).next().value;
+  if (!first) return prefix.length < HEAD_MOST ? undefined : null;
+  try {
+    return JSON.parse(valueText(prefix, first));
+  } catch (_) {
+    return null;
+  }
+}
+
+// The body of `res` as one array of bytes. Once its head is in, `onHead(prefix)` is asked
+// whether it was enough (true) or more is needed (false).
+async function readBody(res, onHead) {
+  const reader = res.body.getReader();
+  const pieces = [];
+  let size = 0;
+  let headDone = false;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    pieces.push(value);
+    size += value.length;
+    if (!headDone) headDone = onHead(pieces.length === 1 ? value : joined(pieces, size));
+  }
+  return joined(pieces, size);
+}
+
+function joined(pieces, size) {
+  if (pieces.length === 1) return pieces[0];
+  const all = new Uint8Array(size);
+  let at = 0;
+  for (const piece of pieces) {
+    all.set(piece, at);
+    at += piece.length;
+  }
+  pieces.splice(0, pieces.length, all);
+  return all;
+}
 
 // Reads the document at `url` and sends it on, with the figures as of `now` (the page's
 // time, in ms).
@@ -29,9 +83,20 @@ async function read(url, now) {
     postMessage({ type: 'empty' });
     return;
   }
-  bytes = new Uint8Array(await res.arrayBuffer());
-  const last = new Map(); // key -> its last member: a repeated key counts with its last value
-  let settings = null; // the text of the settings
+  const today = localDay(new Date(now));
+  let sentAhead = false;
+  bytes = await readBody(res, (prefix) => {
+    const stored = storedFirstPage(prefix);
+    if (stored === undefined) return false;
+    const early = stored && earlyFromFirstPage(stored, today);
+    if (early) {
+      firstPage = stored;
+      sentAhead = true;
+      postMessage({ type: 'ahead', ...early });
+    }
+    return true;
+  });
+  last = new Map();
   for (const m of members(bytes)) {
     if (!m) {
       // Not plainly an object: parsed whole, which says what is wrong with it. What was
@@ -39,13 +104,16 @@ async function read(url, now) {
       postMessage({ type: 'whole', value: JSON.parse(new TextDecoder().decode(bytes)) });
       return;
     }
+    if (m.key === FIRST_PAGE_KEY) continue; // no member of the document
     const index = outlined.push(m) - 1;
     last.set(m.key, m);
-    if (m.key === 'settings') settings = m.list ? null : valueText(bytes, m);
+    if (m.key === 'settings') settingsText = m.list ? null : valueText(bytes, m);
     if (m.list) postMessage({ type: 'list', index, key: m.key });
     else postMessage({ type: 'value', index, key: m.key, text: valueText(bytes, m) });
   }
-  postMessage({ type: 'ahead', figures: dashboardFigures(outlineSource(last), localDay(new Date(now))), settings });
+  if (!sentAhead) {
+    postMessage({ type: 'ahead', figures: dashboardFigures(outlineSource(), today), settings: settingsText });
+  }
   outlined.forEach((m, index) => m.list && sendPieces(index, m.list));
   postMessage({ type: 'done' });
 }
@@ -63,7 +131,7 @@ function sendPieces(index, list) {
 // The document as the dashboard's figures read it (see documentSource), from its outline:
 // the collections they read whole parsed here, and of the others only how many records
 // there are (an element is a record exactly when its text is an object) and the first few.
-function outlineSource(last) {
+function outlineSource() {
   const OPEN_OBJECT = 0x7b;
   const listOf = (collection) => (last.has(collection) ? last.get(collection).list : null);
   const recordPlaces = (list) => (list ? list.starts.flatMap((start, i) => (bytes[start] === OPEN_OBJECT ? [i] : [])) : []);
@@ -93,6 +161,10 @@ function prepareChunks() {
       postMessage({ type: 'chunk', index, k, from, search, blob: new Blob([texts.join(',')]) });
     }
   });
+  // The first page was drawn from what the save stored; the records now say whether it stands.
+  if (firstPage && !firstPageHolds(firstPage, outlineSource(), settingsText === null ? null : JSON.parse(settingsText))) {
+    postMessage({ type: 'stale' });
+  }
   bytes = null;
   postMessage({ type: 'prepared' });
 }

@@ -23,8 +23,9 @@ function inBackground(job) {
 // The document at `url`; null when the host holds none. Rejects with the reason when it
 // cannot be read or parsed. `onFigures({ figures, settings })` is called with the
 // dashboard's figures and the settings' text as soon as the reader has worked them out,
-// before the document's pieces.
-export function readDocument(url, { onFigures = () => {} } = {}) {
+// before the document's pieces. `onStale()` is called when those figures came from a
+// first page stored with the document that its records, read afterwards, do not bear out.
+export function readDocument(url, { onFigures = () => {}, onStale = () => {} } = {}) {
   const started = takeStartedReader(url);
   const worker = started ? started.worker : startReader(url);
   const lists = []; // by member index: the list as read, its key, and the records as loaded
@@ -112,6 +113,9 @@ export function readDocument(url, { onFigures = () => {} } = {}) {
             keepChunk(entry.key, data.k, refs, data.blob, asOf);
             break;
           }
+          case 'stale':
+            onStale();
+            break;
           case 'prepared':
             worker.terminate();
             settlePreparation.resolve();

@@ -37,8 +37,16 @@ function takeAhead({ figures, settings }) {
   setTimeout(aheadArrived, 0);
 }
 
+// Called when the figures sent ahead turn out not to be the document's: whatever was
+// drawn from them is drawn again (see whenEarlyFiguresWrong).
+let earlyFiguresWrong = () => {};
+
+export function whenEarlyFiguresWrong(fn) {
+  earlyFiguresWrong = fn;
+}
+
 export function loadDocument() {
-  const doc = api.load({ onFigures: takeAhead });
+  const doc = api.load({ onFigures: takeAhead, onStale: () => earlyFiguresWrong() });
   loading = Promise.all([api.getMeta(), doc]).then(([meta, doc]) => {
     state.meta = meta;
     state.db = doc;

@@ -3,6 +3,8 @@
 // record i of a collection is always the same.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname } from 'node:path';
+import { documentBlob, keepAhead } from '../../web/docjson.js';
+import { FIRST_PAGE_KEY, firstPageOf } from '../../web/first-page.js';
 import { defs } from '../../web/schema.js';
 
 const WORDS = ['রহিম', 'করিম', 'শাহানা', 'গোড়াই', 'মির্জাপুর', 'টাঙ্গাইল', 'বাঁশতৈল', 'ভাতগ্রাম', 'নাল', 'ভিটি'];
@@ -59,9 +61,15 @@ export function makeOfficeDoc({ count = 0, counts = {} } = {}) {
 }
 
 // Writes `doc` as the data file the program reads at start; returns its size in bytes.
-export function writeDataFile(path, doc) {
-  const text = JSON.stringify(doc);
+// `text`: the file's text, when not JSON.stringify of `doc`.
+export function writeDataFile(path, doc, text = JSON.stringify(doc)) {
   mkdirSync(dirname(path), { recursive: true });
   writeFileSync(path, text);
   return Buffer.byteLength(text);
+}
+
+// The text the client's save makes of `doc`: what it keeps at the head, then the document.
+export async function savedText(doc) {
+  keepAhead(FIRST_PAGE_KEY, firstPageOf);
+  return (await documentBlob(doc)).text();
 }

@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname } from 'node:path';
 import { folders, makeHome, removeHome, startHost, waitFor } from '../http/harness.mjs';
-import { localDay } from '../../web/dashboard-figures.js';
+import { documentSource, localDay, summaryOf } from '../../web/dashboard-figures.js';
+import { FIRST_PAGE_KEY } from '../../web/first-page.js';
 import { makeOfficeDoc, writeDataFile } from './bigdoc.mjs';
 import { launchBrowser, recordToasts, toastMark, waitForToast } from './helpers.mjs';
 
@@ -76,19 +77,25 @@ async function submitForm(page, values) {
   await page.waitForSelector('#recordForm', { state: 'detached' });
 }
 
-// The last body posted compared byte for byte with JSON.stringify of the client's document.
+// The last body posted compared byte for byte with the first page the client makes of its
+// document, then JSON.stringify of the document.
 function lastPostMatchesDocument(page) {
   return page.evaluate(async () => {
     const { state } = await import('./state.js');
+    const { FIRST_PAGE_KEY, firstPageOf } = await import('./first-page.js');
+    const steps = firstPageOf(state.db);
+    let step;
+    while (!(step = steps.next()).done);
     const posted = new Uint8Array(await new Response(window.__posted.at(-1)).arrayBuffer());
-    const expected = new TextEncoder().encode(JSON.stringify(state.db));
+    const head = '{' + JSON.stringify(FIRST_PAGE_KEY) + ':' + JSON.stringify(step.value) + ',';
+    const expected = new TextEncoder().encode(head + JSON.stringify(state.db).slice(1));
     const same = posted.length === expected.length && posted.every((b, i) => b === expected[i]);
     return { same, posts: window.__posted.length, text: new TextDecoder().decode(posted) };
   });
 }
 
 describe('saving', () => {
-  test('after each of a series of edits the posted bytes are exactly JSON.stringify of the document', async () => {
+  test('after each of a series of edits the posted bytes are the first page, then exactly JSON.stringify of the document', async () => {
     // Enough clients that their JSON is kept in several pieces; the edits land in the
     // middle, at the front and before the end of the list.
     const host = await startOn(makeOfficeDoc({ count: 3, counts: { clients: 1234 } }));
@@ -308,6 +315,39 @@ describe('the dashboard before the document', () => {
       assert.ok(await page.isHidden('#app'));
     } finally {
       await context.close();
+      await stopHost(host);
+    }
+  });
+
+  test('a first page stored ahead of the document is drawn first, and drawn again when the records do not bear it out', async () => {
+    // Stored by a save before the third client came in (the file edited since, say): the
+    // first page counts two clients, the records three. Enough other records that the
+    // app draws its dashboard from the first page long before it has the document.
+    const doc = makeOfficeDoc({ count: 3, counts: { documents: 3000 } });
+    doc.settings.language = 'en';
+    const older = structuredClone(doc);
+    older.clients.pop();
+    const stored = { summary: summaryOf(documentSource(older), '2020-01-01'), settings: older.settings };
+    const host = await startOnText(`{"${FIRST_PAGE_KEY}":${JSON.stringify(stored)},${JSON.stringify(doc).slice(1)}`);
+    let context;
+    try {
+      let page;
+      ({ context, page } = await openApp(host));
+      const firstCard = '#content .primary-stats .card b';
+      await page.waitForFunction((selector) => document.querySelector(selector).textContent === '3', firstCard);
+      const read = await page.evaluate(async () => {
+        const { readDocument } = await import('./docread.js');
+        const { prepare } = await import('./docjson.js');
+        let ahead = null;
+        let stale = false;
+        const doc = await readDocument('/api/state', { onFigures: (sent) => (ahead = sent), onStale: () => (stale = true) });
+        await prepare(doc); // after the reader's own preparation, which the check ends
+        return { aheadClients: ahead.figures.clients, stale, keys: Object.keys(doc) };
+      });
+      assert.deepEqual(read, { aheadClients: 2, stale: true, keys: Object.keys(doc) });
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await context?.close();
       await stopHost(host);
     }
   });
