@@ -216,10 +216,11 @@ async function memberParts(doc, background) {
 // The document's compact JSON as a Blob: its head, then exactly what JSON.stringify(doc)
 // writes inside the outer braces. Arrays come from the collection cache; every other value
 // is small and written afresh. `background`: made ahead of need, after anything else the
-// page has to do.
-export async function documentBlob(doc, background = false) {
+// page has to do. `ahead`: false for the document alone, exactly JSON.stringify(doc) (a
+// copy to compare with or put back later, when the head would be made afresh).
+export async function documentBlob(doc, { background = false, ahead = true } = {}) {
   const head = [];
-  for (const [key, make] of heads) {
+  for (const [key, make] of ahead ? heads : []) {
     const json = JSON.stringify(await stepped(make(doc), background));
     if (json !== undefined) head.push(JSON.stringify(key) + ':' + json + ',');
   }

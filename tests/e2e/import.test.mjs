@@ -9,6 +9,7 @@ import { readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { folders, removeHome, repoRoot, startHost, waitFor } from '../http/harness.mjs';
+import { FIRST_PAGE_KEY } from '../../web/first-page.js';
 import { defs, INCOME } from '../../web/schema.js';
 import { BROWSER_STATE_KEY, launchBrowser, openSignedInAs, readDataFile, REAL_CLOCK_ENV, storeDocument } from './helpers.mjs';
 
@@ -105,6 +106,13 @@ async function chooseFile(page, file) {
 const counts = (page) => page.$eval('.import-counts', (p) => ({ ...p.dataset }));
 const nfc = (s) => String(s).normalize('NFC');
 const dataBytes = () => readFileSync(folders(host.home).dataFile);
+// The stored document's own text, without the first page each save writes ahead of it
+// (made afresh, so a document put back by a save differs there from a file the host wrote).
+function documentText(bytes) {
+  const doc = JSON.parse(bytes);
+  delete doc[FIRST_PAGE_KEY];
+  return JSON.stringify(doc);
+}
 
 async function confirm(page) {
   await page.click('.import-dialog button:text-is("ইমপোর্ট করুন")');
@@ -140,7 +148,7 @@ describe('import into the record lists', () => {
       assert.equal((await (await host.api('/api/backups')).json()).backups.length, backupsBefore + 1);
 
       await page.click('#content button:text-is("ফিরিয়ে নিন")');
-      await waitFor(() => dataBytes().equals(before), { what: 'the document as it was before the import' });
+      await waitFor(() => documentText(dataBytes()) === documentText(before), { what: 'the document as it was before the import' });
       await page.waitForSelector('#content button:text-is("ফিরিয়ে নিন")', { state: 'detached' });
     } finally {
       await context.close();

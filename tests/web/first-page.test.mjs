@@ -118,6 +118,8 @@ test('a save writes the first page ahead of exactly JSON.stringify of the docume
   // document end in a comma.
   assert.equal(await (await documentBlob({ [FIRST_PAGE_KEY]: { stale: true }, ...doc })).text(), `${head},${JSON.stringify(doc).slice(1)}`);
   assert.equal(await (await documentBlob({})).text(), `{${JSON.stringify(FIRST_PAGE_KEY)}:${JSON.stringify(made({}))}}`);
+  // A copy of the document alone, to compare with or put back later.
+  assert.equal(await (await documentBlob(doc, { ahead: false })).text(), JSON.stringify(doc));
 
   const stored = made(doc);
   assert.equal(firstPageHolds(stored, documentSource(doc), doc.settings), true);

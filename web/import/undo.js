@@ -35,8 +35,9 @@ function storeSnapshot(text) {
   });
 }
 
-// The document as it stands, to put back if the import is undone or fails.
-export const snapshot = () => documentBlob(state.db);
+// The document as it stands, to put back if the import is undone or fails: without what a
+// save keeps at its head, which is made afresh when it is put back.
+export const snapshot = () => documentBlob(state.db, { ahead: false });
 
 // The backup before an import; an import whose backup fails does not start.
 export async function backupBefore(before) {
