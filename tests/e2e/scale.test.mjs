@@ -82,12 +82,13 @@ async function submitForm(page, values) {
 function lastPostMatchesDocument(page) {
   return page.evaluate(async () => {
     const { state } = await import('./state.js');
-    const { FIRST_PAGE_KEY, firstPageOf } = await import('./first-page.js');
-    const steps = firstPageOf(state.db);
-    let step;
-    while (!(step = steps.next()).done);
+    const { FIRST_PAGE_KEY } = await import('./first-page.js');
+    const { documentSource, summaryOf } = await import('./dashboard-figures.js');
     const posted = new Uint8Array(await new Response(window.__posted.at(-1)).arrayBuffer());
-    const head = '{' + JSON.stringify(FIRST_PAGE_KEY) + ':' + JSON.stringify(step.value) + ',';
+    // The summary as of the day the save made it (a midnight may have passed since).
+    const day = JSON.parse(new TextDecoder().decode(posted))[FIRST_PAGE_KEY].summary.day;
+    const made = { summary: summaryOf(documentSource(state.db), day), settings: state.db.settings };
+    const head = '{' + JSON.stringify(FIRST_PAGE_KEY) + ':' + JSON.stringify(made) + ',';
     const expected = new TextEncoder().encode(head + JSON.stringify(state.db).slice(1));
     const same = posted.length === expected.length && posted.every((b, i) => b === expected[i]);
     return { same, posts: window.__posted.length, text: new TextDecoder().decode(posted) };
