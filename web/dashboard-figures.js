@@ -76,8 +76,7 @@ function* dueEntries(mutations, tasks, day) {
     if (t.dueDate && isActiveTask(t)) add('tasks', t, t.dueDate);
     if (i % STEP === STEP - 1) yield;
   }
-  const inWindow = overdue.length + coming.filter((e) => e.days <= WINDOW_DAYS).length;
-  const before = Math.min(overdue.length, Math.max(0, inWindow - DUE_SHOWN));
+  const before = panelStart(overdue.length, overdue.length + coming.filter((e) => e.days <= WINDOW_DAYS).length);
   const entries = latestOf(overdue, overdue.length - before).concat(coming).sort(dueOrder);
   const title = ({ module, r }) =>
     (module === 'tasks' ? [r.title, r.client] : [r.caseNo, r.applicant]).filter(Boolean).join(' · ');
@@ -98,20 +97,9 @@ function latestOf(entries, k) {
   return after.concat(atCut.slice(atCut.length - (k - after.length)));
 }
 
-// Where the due panel starts in `entries` (soonest first, `before` more ahead of them),
-// given each entry's days from the panel's day: the oldest overdue entries past DUE_SHOWN
-// in the window are left out.
-function shownFrom(entries, before, daysOf) {
-  let inWindow = before;
-  let overdue = before;
-  for (const e of entries) {
-    const days = daysOf(e);
-    if (!(days <= WINDOW_DAYS)) break;
-    inWindow++;
-    if (days < 0) overdue++;
-  }
-  return Math.min(overdue, Math.max(0, inWindow - DUE_SHOWN));
-}
+// Where the due panel starts among the entries of its window, soonest first, `overdue` of
+// them past: the oldest overdue entries beyond the DUE_SHOWN last ones are left out.
+const panelStart = (overdue, inWindow) => Math.min(overdue, Math.max(0, inWindow - DUE_SHOWN));
 
 // Records looked at between two chances to give way.
 const STEP = 256;
@@ -201,10 +189,13 @@ function wellShaped(s) {
 // records are matched by it alone.
 export function figuresOn(s, today) {
   if (!wellShaped(s) || !(s.day <= today)) return null;
+  const { before } = s.due;
   const entries = s.due.entries.map((e) => ({ ...e, days: daysBetween(today, e.date) }));
-  const start = shownFrom(entries, s.due.before, (e) => e.days);
-  const inWindow = entries.findIndex((e) => !(e.days <= WINDOW_DAYS));
-  if (start < s.due.before) return null;
+  let end = entries.findIndex((e) => !(e.days <= WINDOW_DAYS)); // soonest first: the window's end
+  if (end < 0) end = entries.length;
+  const overdue = before + entries.slice(0, end).filter((e) => e.days < 0).length;
+  const start = panelStart(overdue, before + end);
+  if (start < before) return null;
   return {
     today,
     clients: s.clients,
@@ -217,7 +208,7 @@ export function figuresOn(s, today) {
     taskDue: s.taskDue,
     taxDue: s.taxDue,
     unpaidTaxes: s.unpaidTaxes,
-    due: { items: entries.slice(start - s.due.before, inWindow < 0 ? entries.length : inWindow), older: start },
+    due: { items: entries.slice(start - before, end), older: start },
     recent: s.recent,
   };
 }

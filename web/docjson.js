@@ -192,11 +192,9 @@ async function stepped(steps, background) {
   }
 }
 
-// The members of `doc` as parts of a Blob, from '{' on, without the closing '}'; whether
-// any was written.
-async function memberParts(doc, background) {
-  const parts = ['{'];
-  let first = true;
+// The members of `doc` as [key, JSON as a string or Blob], in its order.
+async function documentMembers(doc, background) {
+  const members = [];
   for (const key of Object.keys(doc)) {
     if (heads.has(key)) continue; // a stale copy read back with a whole document
     const value = doc[key];
@@ -206,11 +204,10 @@ async function memberParts(doc, background) {
       json = JSON.stringify(value);
       if (json === undefined) continue; // undefined, a function: left out, as JSON.stringify does
     }
-    parts.push((first ? '' : ',') + JSON.stringify(key) + ':', json);
-    first = false;
+    members.push([key, json]);
   }
   for (const key of collections.keys()) if (!Array.isArray(doc[key])) collections.delete(key);
-  return { parts, any: !first };
+  return members;
 }
 
 // The document's compact JSON as a Blob: its head, then exactly what JSON.stringify(doc)
@@ -219,15 +216,14 @@ async function memberParts(doc, background) {
 // page has to do. `ahead`: false for the document alone, exactly JSON.stringify(doc) (a
 // copy to compare with or put back later, when the head would be made afresh).
 export async function documentBlob(doc, { background = false, ahead = true } = {}) {
-  const head = [];
+  const members = [];
   for (const [key, make] of ahead ? heads : []) {
     const json = JSON.stringify(await stepped(make(doc), background));
-    if (json !== undefined) head.push(JSON.stringify(key) + ':' + json + ',');
+    if (json !== undefined) members.push([key, json]);
   }
-  const { parts, any } = await memberParts(doc, background);
-  // Without members the head's last comma would end the object.
-  if (!any && head.length) head[head.length - 1] = head[head.length - 1].slice(0, -1);
-  parts.splice(1, 0, ...head);
+  members.push(...(await documentMembers(doc, background)));
+  const parts = ['{'];
+  members.forEach(([key, json], i) => parts.push((i ? ',' : '') + JSON.stringify(key) + ':', json));
   parts.push('}');
   return new Blob(parts, { type: 'application/json' });
 }
@@ -249,7 +245,7 @@ export function prepare(doc) {
       if (!Array.isArray(value)) continue;
       await sliced(value.length, (i) => searchText(value[i]), true);
     }
-    await memberParts(doc, true);
+    await documentMembers(doc, true);
   })();
   return preparation;
 }
