@@ -146,6 +146,29 @@ async function firstSignInFigures(context, url) {
   return { usable: median(usable), signIn: median(signIn), opened: median(opened), longest };
 }
 
+// The floor of the longest task above: the same window with every script of the client
+// refused, so that only its markup and styles are parsed, laid out and painted (the sign-in
+// window's fonts matched and its texts shaped). The longest task over RUNS fresh windows,
+// each watched until its load and half a second after.
+async function windowWithoutScripts(context, url) {
+  let longest = 0;
+  for (let i = 0; i < RUNS; i++) {
+    const page = await context.newPage();
+    await page.route(/\.js(\?|$)/, (route) => route.abort());
+    const cdp = await context.newCDPSession(page);
+    await page.goto(url, { waitUntil: 'load' });
+    const reply = await cdp.send('Runtime.evaluate', {
+      expression: `new Promise((resolve) => setTimeout(() => resolve(Math.max(0, ...window.__longTasks.map((l) => l.duration))), 500))`,
+      awaitPromise: true,
+      returnByValue: true,
+    });
+    longest = Math.max(longest, reply.result.value);
+    await cdp.detach();
+    await page.close();
+  }
+  return longest;
+}
+
 // The sign-in once the page has loaded and prepared everything: what a user meets after
 // signing out.
 async function warmSignInFigure(page) {
@@ -254,12 +277,20 @@ async function openOffice(browser, count, { asSaved = true } = {}) {
   page.setDefaultTimeout(300000);
   page.on('dialog', (d) => d.accept());
   await page.goto(host.url);
+  // The page reads and prepares the document; the fresh windows the bench opens beside it
+  // are timed once it is done, as a user's only window would be.
+  const preparedAt = await page.evaluate(async () => {
+    await (await import('./state.js')).documentLoaded();
+    await new Promise((resolve) => setTimeout(resolve)); // the preparation starts once it is in
+    await (await import('./docjson.js')).prepared();
+    return performance.now(); // since the page was opened
+  });
   const close = async () => {
     await context.close();
     await host.stop().catch(() => host.kill());
     await removeHome(home);
   };
-  return { page, bytes, close, url: host.url };
+  return { page, bytes, close, url: host.url, preparedAt };
 }
 
 // The first sign-in on a data file without the first page a save stores at its head: the
@@ -274,7 +305,7 @@ async function firstSignInWithoutFirstPage(browser, count) {
 }
 
 async function measure(browser, count) {
-  const { page, bytes, close, url } = await openOffice(browser, count);
+  const { page, bytes, close, url, preparedAt } = await openOffice(browser, count);
   try {
     console.log(`\n   ${count} records per collection, a ${(bytes / MiB).toFixed(1)} MiB document`);
     const first = await firstSignInFigures(page.context(), url);
@@ -282,17 +313,15 @@ async function measure(browser, count) {
     print('first sign-in, clicked then, to dashboard drawn', first.signIn, 400);
     print('   window opened to dashboard drawn', first.opened);
     print('   longest task meanwhile', first.longest, 100);
+    print('   floor: the window without its scripts', await windowWithoutScripts(page.context(), url));
     const older = await firstSignInWithoutFirstPage(browser, count);
     console.log('   the same, the file as an older version left it:');
     print('   window opened to sign-in form usable', older.usable);
     print('   first sign-in, clicked then, to dashboard drawn', older.signIn);
     print('warm sign-in to dashboard drawn', await warmSignInFigure(page), 400);
     // What follows is timed once the client has made its search texts and save chunks,
-    // which it does in slices after start.
-    print('page opened to the preparation done', await page.evaluate(async () => {
-      await (await import('./docjson.js')).prepared();
-      return performance.now(); // since the page was opened
-    }));
+    // which it does in slices after start (awaited as the office was opened).
+    print('page opened to the preparation done', preparedAt);
     const lists = await openListFigures(page);
     for (const key of LISTS) print(`open the ${key} list`, lists[key], 150);
     for (const key of ['accounts', 'clients']) {

@@ -30,7 +30,7 @@ import { editsAreHeld, persist, savesSettled } from './saving.js';
 import { defs, kinds } from './schema.js';
 import { globalSearch } from './search.js';
 import { getAccount, getSession } from './session.js';
-import { enterApp, login, logout, registerLocal, selectTab } from './signin.js';
+import { appAheadIsStale, drawAppAhead, enterApp, login, logout, registerLocal, selectTab } from './signin.js';
 import { api, documentLoaded, firstPageReady, loadDocument, state, whenEarlyFiguresWrong } from './state.js';
 
 const PAGES = [dashboard, documents, calculator, reports, settings, ledger, draft, deedTemplates];
@@ -61,8 +61,15 @@ for (const p of PAGES) if (p.actions) defineActions(p.key + ' page', p.actions);
 // drawn from a stored copy the records do not bear out is drawn again from them.
 keepAhead(FIRST_PAGE_KEY, firstPageOf);
 whenEarlyFiguresWrong(() => {
-  if (state.current === 'dashboard' && !$('#app').classList.contains('hidden')) render();
+  if (state.current === 'dashboard') redrawIfShown();
 });
+
+// Draws the page again where the user sees it; the app drawn ahead of signing in is
+// drawn again when it is shown.
+function redrawIfShown() {
+  if ($('#app').classList.contains('hidden')) appAheadIsStale();
+  else render();
+}
 
 // The first page may be drawn before the page has the document (from the figures the
 // reader sent ahead): what the user asks of it meanwhile waits for the document.
@@ -99,7 +106,7 @@ async function switchLanguage() {
   state.db.settings.language = state.lang;
   showLanguage();
   fillToday();
-  if (!$('#app').classList.contains('hidden')) render();
+  redrawIfShown();
   await persist('ভাষা', 'settings', state.lang, '');
 }
 
@@ -188,6 +195,7 @@ async function start() {
   showLanguage();
   const session = getSession();
   if (session) enterApp(session.name);
+  else drawAppAhead();
   await loaded;
   if (api.isDesktop) showInstalledBanner(state.meta && state.meta.platform);
   prepare(state.db).catch(showFailure);
@@ -210,6 +218,7 @@ start().catch((err) => {
   // The first page may already be shown from the figures sent ahead: without the
   // document there is nothing to work on, and the sign-in form says why.
   $('#app').classList.add('hidden');
+  $('#app').classList.remove('ahead');
   $('#login').classList.remove('hidden');
   $('#loginMsg').textContent = t('ডেটা লোড করা যায়নি: {reason}', { reason: err && err.message ? err.message : String(err) });
   showFailure(err);

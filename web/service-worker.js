@@ -2,8 +2,8 @@
 const CACHE_NAME = 'zarto-kelpin-v5';
 const ASSETS = ['./', 'index.html', 'styles.css', 'bridge.js', 'manifest.webmanifest',
   'icon-192.png', 'icon-512.png', 'favicon.ico',
-  // The client's modules: app.js and everything it imports.
-  'app.js', 'early-read.js', 'page-mode.js', 'state.js', 'i18n.js', 'format.js', 'feedback.js', 'session.js', 'dom.js', 'saving.js', 'busy.js',
+  // The client's modules: boot.js, and app.js and everything it imports.
+  'boot.js', 'app.js', 'early-read.js', 'page-mode.js', 'state.js', 'i18n.js', 'format.js', 'feedback.js', 'session.js', 'dom.js', 'saving.js', 'busy.js',
   'navigation.js', 'header.js', 'docjson.js', 'schema.js', 'records.js', 'listview.js', 'figures.js', 'dashboard-figures.js', 'first-page.js', 'search.js',
   'signin.js', 'docread.js', 'docread-worker.js', 'texts-en.js', 'modal.js', 'cards.js', 'record-index.js',
   'pages/dashboard.js', 'pages/documents.js', 'pages/calculator.js', 'pages/reports.js', 'pages/settings.js',

@@ -71,14 +71,38 @@ export async function login() {
   enterApp(account.name);
 }
 
+// While the sign-in window waits for the user, the app is drawn beneath it, unseen:
+// signing in then only shows it, where it would otherwise draw and lay out the whole app
+// in one long task. The frame and navigation are laid out first, the page a frame later.
+let drawnAhead = false;
+
+export function drawAppAhead() {
+  if (!$('#app').classList.contains('hidden')) return;
+  $('#app').classList.add('ahead');
+  requestAnimationFrame(() =>
+    setTimeout(() => {
+      if (!$('#app').classList.contains('hidden')) return; // signed in meanwhile
+      render();
+      drawnAhead = true;
+    }),
+  );
+}
+
+// What the app shows has changed while it waited unseen: it is drawn afresh on signing in.
+export function appAheadIsStale() {
+  drawnAhead = false;
+}
+
 export function enterApp(name) {
   $('#login').classList.add('hidden');
-  $('#app').classList.remove('hidden');
+  $('#app').classList.remove('hidden', 'ahead');
   $('#userName').textContent = name || 'QuendroSoft Administrator';
   fillToday();
   applyTheme();
-  render();
-  $('#pageTitle').focus();
+  if (!drawnAhead) render();
+  drawnAhead = false;
+  // Focused in the next frame: focused now, the app would be laid out inside this task.
+  requestAnimationFrame(() => $('#pageTitle').focus());
 }
 
 export function logout() {

@@ -237,7 +237,9 @@ test('the keyboard alone signs in, adds a deed, saves it and closes its view wit
   await page.keyboard.type('walk1234');
   await page.keyboard.press('Enter');
   await page.waitForSelector('#app:not(.hidden)');
-  assert.equal((await focused(page)).id, 'pageTitle', 'after signing in, focus is on the page heading');
+  // The heading takes focus in the frame that shows the app.
+  await page.waitForFunction(() => document.activeElement?.id === 'pageTitle', null, { timeout: 5000 })
+    .catch(() => assert.fail('after signing in, focus is on the page heading'));
 
   // The deeds page from the navigation: focus lands on its heading, and its add button is
   // the first thing after the header's buttons.
