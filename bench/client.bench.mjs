@@ -146,29 +146,6 @@ async function firstSignInFigures(context, url) {
   return { usable: median(usable), signIn: median(signIn), opened: median(opened), longest };
 }
 
-// The floor of the longest task above: the same window with every script of the client
-// refused, so that only its markup and styles are parsed, laid out and painted (the sign-in
-// window's fonts matched and its texts shaped). The longest task over RUNS fresh windows,
-// each watched until its load and half a second after.
-async function windowWithoutScripts(context, url) {
-  let longest = 0;
-  for (let i = 0; i < RUNS; i++) {
-    const page = await context.newPage();
-    await page.route(/\.js(\?|$)/, (route) => route.abort());
-    const cdp = await context.newCDPSession(page);
-    await page.goto(url, { waitUntil: 'load' });
-    const reply = await cdp.send('Runtime.evaluate', {
-      expression: `new Promise((resolve) => setTimeout(() => resolve(Math.max(0, ...window.__longTasks.map((l) => l.duration))), 500))`,
-      awaitPromise: true,
-      returnByValue: true,
-    });
-    longest = Math.max(longest, reply.result.value);
-    await cdp.detach();
-    await page.close();
-  }
-  return longest;
-}
-
 // The sign-in once the page has loaded and prepared everything: what a user meets after
 // signing out.
 async function warmSignInFigure(page) {
@@ -313,7 +290,6 @@ async function measure(browser, count) {
     print('first sign-in, clicked then, to dashboard drawn', first.signIn, 400);
     print('   window opened to dashboard drawn', first.opened);
     print('   longest task meanwhile', first.longest, 100);
-    print('   floor: the window without its scripts', await windowWithoutScripts(page.context(), url));
     const older = await firstSignInWithoutFirstPage(browser, count);
     console.log('   the same, the file as an older version left it:');
     print('   window opened to sign-in form usable', older.usable);
