@@ -1,4 +1,5 @@
 // Signing in: the local account kept in this browser, registering it, and the session.
+import { localDay } from './dashboard-figures.js';
 import { $ } from './dom.js';
 import { applyTheme, fillToday } from './header.js';
 import { t } from './i18n.js';
@@ -74,7 +75,7 @@ export async function login() {
 // While the sign-in window waits for the user, the app is drawn beneath it, unseen:
 // signing in then only shows it, where it would otherwise draw and lay out the whole app
 // in one long task. The frame and navigation are laid out first, the page a frame later.
-let drawnAhead = false;
+let drawnAheadOn = null; // the local day the app was drawn ahead on, while it still holds
 
 export function drawAppAhead() {
   if (!$('#app').classList.contains('hidden')) return;
@@ -83,14 +84,15 @@ export function drawAppAhead() {
     setTimeout(() => {
       if (!$('#app').classList.contains('hidden')) return; // signed in meanwhile
       render();
-      drawnAhead = true;
+      drawnAheadOn = localDay();
     }),
   );
 }
 
-// What the app shows has changed while it waited unseen: it is drawn afresh on signing in.
+// What the app shows has changed while it waited unseen: it is drawn afresh on signing in,
+// as it is when a new day has begun meanwhile (the office PC left at the sign-in overnight).
 export function appAheadIsStale() {
-  drawnAhead = false;
+  drawnAheadOn = null;
 }
 
 export function enterApp(name) {
@@ -99,8 +101,8 @@ export function enterApp(name) {
   $('#userName').textContent = name || 'QuendroSoft Administrator';
   fillToday();
   applyTheme();
-  if (!drawnAhead) render();
-  drawnAhead = false;
+  if (drawnAheadOn !== localDay()) render();
+  drawnAheadOn = null;
   // Focused in the next frame: focused now, the app would be laid out inside this task.
   requestAnimationFrame(() => $('#pageTitle').focus());
 }

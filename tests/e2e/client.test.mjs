@@ -10,7 +10,7 @@ import { isWindows, removeHome, repoRoot, startHost, waitFor } from '../http/har
 import { evaluateLiteral, findSeedLiteral } from '../../tools/sync_seed.mjs';
 import {
   downloadText, launchBrowser, launchPersistent, openPage, readDataFile, register, registerAndSignIn, signIn,
-  pageDay, toastMark, toastsSince, waitForToast,
+  PAGE_NOW, pageDay, toastMark, toastsSince, waitForToast,
 } from './helpers.mjs';
 import { csvLines, fieldLabels } from './schema.mjs';
 
@@ -257,6 +257,28 @@ describe('desktop mode', () => {
     assert.ok(await page.isVisible('#login'));
     assert.ok(!(await page.isVisible('#app')));
     assert.equal(await page.evaluate(() => sessionStorage.getItem('zarto_kelpin_session_v4')), null);
+  });
+
+  // The app is drawn unseen beneath the sign-in window while it waits; signed in after
+  // midnight, the page shows the new day's dashboard, not the one drawn the evening before.
+  test('a sign-in after midnight draws the app drawn before it afresh', async () => {
+    const fresh = await context.newPage();
+    const evening = new Date(PAGE_NOW);
+    evening.setDate(evening.getDate() + 1);
+    evening.setHours(23, 59, 0, 0);
+    await fresh.clock.setFixedTime(evening);
+    await fresh.goto(host.url);
+    const lastBarDay = () => fresh.$eval('#content .bar-day:last-child small', (e) => e.textContent);
+    await fresh.waitForSelector('#app.hidden.ahead #content .bar-day', { state: 'attached' });
+    const drawnInTheEvening = await lastBarDay();
+    const morning = new Date(evening);
+    morning.setMinutes(morning.getMinutes() + 2);
+    await fresh.clock.setFixedTime(morning);
+    await registerAndSignIn(fresh, { mobile: '01712345670', password: 'night1234' });
+    const shown = await lastBarDay();
+    assert.notEqual(drawnInTheEvening, '');
+    assert.notEqual(shown, drawnInTheEvening, 'the chart ends on the new day');
+    await fresh.close();
   });
 
   test('the reports page exports four modules as CSV and the whole document as JSON', async () => {
