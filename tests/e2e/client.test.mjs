@@ -262,7 +262,9 @@ describe('desktop mode', () => {
   // The app is drawn unseen beneath the sign-in window while it waits; signed in after
   // midnight, the page shows the new day's dashboard, not the one drawn the evening before.
   test('a sign-in after midnight draws the app drawn before it afresh', async () => {
-    const fresh = await context.newPage();
+    // A context of its own: a page's clock is its context's, and the other tests keep theirs.
+    const nightContext = await browser.newContext({ viewport: { width: 940, height: 690 } });
+    const fresh = await nightContext.newPage();
     const evening = new Date(PAGE_NOW);
     evening.setDate(evening.getDate() + 1);
     evening.setHours(23, 59, 0, 0);
@@ -278,7 +280,7 @@ describe('desktop mode', () => {
     const shown = await lastBarDay();
     assert.notEqual(drawnInTheEvening, '');
     assert.notEqual(shown, drawnInTheEvening, 'the chart ends on the new day');
-    await fresh.close();
+    await nightContext.close();
   });
 
   test('the reports page exports four modules as CSV and the whole document as JSON', async () => {
