@@ -30,7 +30,7 @@ import { editsAreHeld, persist, savesSettled } from './saving.js';
 import { defs, kinds } from './schema.js';
 import { globalSearch } from './search.js';
 import { getAccount, getSession } from './session.js';
-import { appAheadIsStale, drawAppAhead, enterApp, login, logout, registerLocal, selectTab } from './signin.js';
+import { drawAppAhead, enterApp, login, logout, redrawIfShown, registerLocal, selectTab, showSignIn } from './signin.js';
 import { api, documentLoaded, firstPageReady, loadDocument, state, whenEarlyFiguresWrong } from './state.js';
 
 const PAGES = [dashboard, documents, calculator, reports, settings, ledger, draft, deedTemplates];
@@ -63,13 +63,6 @@ keepAhead(FIRST_PAGE_KEY, firstPageOf);
 whenEarlyFiguresWrong(() => {
   if (state.current === 'dashboard') redrawIfShown();
 });
-
-// Draws the page again where the user sees it; the app drawn ahead of signing in is
-// drawn again when it is shown.
-function redrawIfShown() {
-  if ($('#app').classList.contains('hidden')) appAheadIsStale();
-  else render();
-}
 
 // The first page may be drawn before the page has the document (from the figures the
 // reader sent ahead): what the user asks of it meanwhile waits for the document.
@@ -217,9 +210,7 @@ $('#nav').addEventListener('click', onNavClick);
 start().catch((err) => {
   // The first page may already be shown from the figures sent ahead: without the
   // document there is nothing to work on, and the sign-in form says why.
-  $('#app').classList.add('hidden');
-  $('#app').classList.remove('ahead');
-  $('#login').classList.remove('hidden');
+  showSignIn();
   $('#loginMsg').textContent = t('ডেটা লোড করা যায়নি: {reason}', { reason: err && err.message ? err.message : String(err) });
   showFailure(err);
 });

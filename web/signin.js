@@ -74,25 +74,36 @@ export async function login() {
 
 // While the sign-in window waits for the user, the app is drawn beneath it, unseen:
 // signing in then only shows it, where it would otherwise draw and lay out the whole app
-// in one long task. The frame and navigation are laid out first, the page a frame later.
+// in one long task. The app's frame is laid out first, the navigation and page a frame later.
 let drawnAheadOn = null; // the local day the app was drawn ahead on, while it still holds
 
+const signedOut = () => $('#app').classList.contains('hidden');
+
 export function drawAppAhead() {
-  if (!$('#app').classList.contains('hidden')) return;
+  if (!signedOut()) return;
   $('#app').classList.add('ahead');
   requestAnimationFrame(() =>
     setTimeout(() => {
-      if (!$('#app').classList.contains('hidden')) return; // signed in meanwhile
+      if (!signedOut()) return; // signed in meanwhile
       render();
       drawnAheadOn = localDay();
     }),
   );
 }
 
-// What the app shows has changed while it waited unseen: it is drawn afresh on signing in,
-// as it is when a new day has begun meanwhile (the office PC left at the sign-in overnight).
-export function appAheadIsStale() {
-  drawnAheadOn = null;
+// Draws the page again where the user sees it. Drawn ahead and unseen, the app is drawn
+// afresh on signing in instead, as it is when a new day has begun meanwhile (the office PC
+// left at the sign-in overnight).
+export function redrawIfShown() {
+  if (signedOut()) drawnAheadOn = null;
+  else render();
+}
+
+// Back to the sign-in window, with the app neither shown nor drawn beneath it.
+export function showSignIn() {
+  $('#app').classList.add('hidden');
+  $('#app').classList.remove('ahead');
+  $('#login').classList.remove('hidden');
 }
 
 export function enterApp(name) {
