@@ -16,6 +16,7 @@ const RUNS = 5;
 // Records per collection: an office after many years, and a small one. ZK_BENCH_COUNTS
 // (such as "2000") measures other sizes.
 const COUNTS = (process.env.ZK_BENCH_COUNTS ?? '10000,1000').split(',').map(Number);
+// ZK_BENCH_STARTS_ONLY=1 measures the starts in a new browser process alone.
 const MiB = 1 << 20;
 const LISTS = ['clients', 'lands', 'records', 'deeds', 'mutations', 'taxes', 'tasks', 'docs', 'accounts'];
 const ACCOUNT = { name: 'পরীক্ষক', mobile: '01711000000', password: 'pass1234' };
@@ -295,39 +296,66 @@ async function firstSignInWithoutFirstPage(browser, count) {
 
 // The app as the desktop icon starts it: the host already running, then a new browser
 // process (a profile of its own, as the app window has) opening the page. The day's first
-// start comes to a profile without the client in its caches; a later one to the same
-// profile again, its caches (and the browser's compiled code) kept from the first. Each
-// start signs in, then edits one record and saves it; the page loads the bundle, as served.
+// start comes to a profile without the client in its caches; the second to the same profile
+// again, its caches kept (the browser then writes its compiled code of the client); a later
+// one (the third and every start after it) finds that compiled code too. Each start signs
+// in, then edits one record and saves it; the page loads the bundle, as served. Repeated
+// with fresh profiles; each figure is the median of the rounds, the longest task also shown
+// at its worst.
+const START_ROUNDS = 3;
+const STARTS = [
+  ['first', "the day's first start", 1000],
+  ['second', 'the second start (the browser writes its compiled code)', 600],
+  ['later', 'a later start', 600],
+];
+
 async function coldStartFigures(count) {
   const home = await makeHome();
   const doc = makeOfficeDoc({ count });
   writeDataFile(folders(home).dataFile, doc, await savedText(doc));
   const host = await startHost({ home });
-  const profile = mkdtempSync(join(tmpdir(), 'zk-bench-profile-'));
+  const runs = Object.fromEntries(STARTS.map(([start]) => [start, []]));
   try {
-    const starts = {};
-    for (const start of ['first', 'later']) {
-      const context = await launchPersistent(profile);
+    for (let round = 0; round < START_ROUNDS; round++) {
+      const profile = mkdtempSync(join(tmpdir(), 'zk-bench-profile-'));
       try {
-        await context.addInitScript(instrument);
-        await context.addInitScript(watchSignInForm);
-        await context.addInitScript(([key, account]) => localStorage.setItem(key, account), [ACCOUNT_KEY, accountJson()]);
-        const page = context.pages()[0] ?? (await context.newPage());
-        page.setDefaultTimeout(300000);
-        const window = await signInOnce(page, host.url);
-        await window.detach();
-        const save = await firstSave(page);
-        starts[start] = { ...window, save, heap: await heapMiB(page) };
-        await page.evaluate(() => sessionStorage.clear());
+        for (const [start] of STARTS) runs[start].push(await startOnce(profile, host.url));
       } finally {
-        await context.close();
+        rmSync(profile, { recursive: true, force: true });
       }
     }
-    return starts;
   } finally {
     await host.stop().catch(() => host.kill());
     await removeHome(home);
-    rmSync(profile, { recursive: true, force: true });
+  }
+  const of = (list, pick) => median(list.map(pick));
+  return Object.fromEntries(Object.entries(runs).map(([start, list]) => [start, {
+    usable: of(list, (r) => r.usable),
+    signIn: of(list, (r) => r.signIn),
+    longest: of(list, (r) => r.longest),
+    worstLongest: Math.max(...list.map((r) => r.longest)),
+    save: { total: of(list, (r) => r.save.total), longest: of(list, (r) => r.save.longest) },
+    heap: of(list, (r) => r.heap),
+  }]));
+}
+
+// One start of the browser on `profile`: the window's figures, its first save and the heap.
+async function startOnce(profile, url) {
+  const context = await launchPersistent(profile);
+  try {
+    await context.addInitScript(instrument);
+    await context.addInitScript(watchSignInForm);
+    await context.addInitScript(([key, account]) => localStorage.setItem(key, account), [ACCOUNT_KEY, accountJson()]);
+    const page = context.pages()[0] ?? (await context.newPage());
+    page.setDefaultTimeout(300000);
+    const window = await signInOnce(page, url);
+    await window.detach();
+    const save = await firstSave(page);
+    const heap = await heapMiB(page);
+    await page.evaluate(() => sessionStorage.clear());
+    return { ...window, save, heap };
+  } finally {
+    await context.close();
   }
 }
 
@@ -349,13 +377,15 @@ async function firstSave(page) {
 }
 
 function printColdStart(count, starts) {
-  console.log(`\n   ${count} records per collection, the app started in a new browser process`);
-  for (const [start, what, formTarget] of [['first', "the day's first start", 1000], ['later', 'a later start', 600]]) {
+  console.log(`\n   ${count} records per collection, the app started in a new browser process ` +
+    `(medians of ${START_ROUNDS} fresh profiles)`);
+  for (const [start, what, formTarget] of STARTS) {
     const s = starts[start];
     console.log(`   ${what}:`);
     print('   page start to sign-in form usable', s.usable, formTarget);
     print('   first sign-in to dashboard drawn', s.signIn, 400);
     print('   longest task, page start to dashboard', s.longest, 100);
+    print('      at its worst', s.worstLongest);
     print('   first save of an edit, to answered', s.save.total, 600);
     print('      longest task meanwhile', s.save.longest, 100);
     const verdict = s.heap <= 150 ? 'ok' : 'MISSED';
@@ -439,6 +469,7 @@ async function measureSaveUnderCap(browser, count, bytes) {
 
 export default async function bench() {
   for (const count of COUNTS) printColdStart(count, await coldStartFigures(count));
+  if (process.env.ZK_BENCH_STARTS_ONLY) return;
   // The windows below reach into the page's modules (its document, its preparation), which
   // only the source files, one module each, offer at their addresses.
   const browser = withSourceModules(await launchBrowser());

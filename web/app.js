@@ -1,11 +1,12 @@
-// The client's entry: puts the features into the core (pages, record hooks, actions),
-// makes the page fit the mode the bridge runs in, wires the header and the sign-in form,
+// The client's entry: puts the first page's features into the core (pages, hooks, actions)
+// and names the pages whose code comes later (app-later.js), makes the page fit the mode the bridge runs in, wires the header and the sign-in form,
 // and starts the app with the stored document.
 import { makeAhead } from './core/record-index.js';
 import { t, translateStatic } from './core/i18n.js';
 import { actionOf, defineActions, definePage, goTo, render, setNavigation } from './core/navigation.js';
 import { editsAreHeld, persist, savesSettled } from './core/saving.js';
-import { defs, kinds } from './core/schema.js';
+import { kinds } from './core/schema.js';
+import { esc } from './core/text.js';
 import { api, documentLoaded, firstPageReady, loadDocument, state, whenEarlyFiguresWrong } from './core/state.js';
 import { keepAhead, prepare } from './doc/docjson.js';
 import { FIRST_PAGE_KEY, firstPageOf } from './doc/first-page.js';
@@ -16,56 +17,54 @@ import { applyTheme, fillToday, toggleTheme } from './ui/header.js';
 import { actions as placeActions, showPlace } from './features/backup/backup-place.js';
 import { reminderPanel } from './features/backup/backup-reminder.js';
 import { actions as dataActions, backup } from './features/backup/data-tools.js';
-import { actions as backupSectionActions, backupSections, backupSectionsDrawn } from './features/backup/settings-section.js';
-import { areaAddons } from './features/calculator/land-converter.js';
-import { page as calculator } from './features/calculator/page.js';
 import { actions as dueActions } from './features/dashboard/due.js';
 import { extendDashboard, page as dashboard } from './features/dashboard/page.js';
-import { page as documents } from './features/documents/page.js';
-import { draftAddons, page as draft } from './features/drafting/draft-page.js';
-import { clientPhotoAddons } from './features/drafting/client-photo.js';
-import { DRAFT_LOOKUPS } from './features/drafting/facts.js';
-import { page as deedTemplates } from './features/drafting/templates-page.js';
-import { actions as importActions, importAddons } from './features/import/index.js';
-import { page as ledger } from './features/ledger/page.js';
-import { actions as receiptActions } from './features/office/receipt.js';
-import { recordAddons } from './features/office/record-addons.js';
-import { actions as toolSettingsActions, toolSettingsPanel } from './features/office/tool-settings.js';
-import { actions as recordActions, drawList, extendRecords } from './features/records/records.js';
 import { globalSearch } from './features/records/search.js';
-import { page as reports } from './features/reports/page.js';
-import { extendSettings, page as settings } from './features/settings/page.js';
 import { drawAppAhead, enterApp, login, logout, redrawIfShown, registerLocal, selectTab, showSignIn } from './features/signin/signin.js';
 
-const PAGES = [dashboard, documents, calculator, reports, settings, ledger, draft, deedTemplates];
-
-// Every kind has a page: the record pages' list, or (the documents) one of its own that
-// takes the kind's title and icon.
-for (const kind of kinds) {
-  const own = PAGES.find((p) => p.key === kind.module);
-  const draw = own ? own.draw : () => drawList(kind.module);
-  if (own || defs[kind.module]) definePage(kind.module, { title: kind.title, icon: kind.icon, draw });
+// The rest of the app (app-later.js), fetched once: at the first page that needs it, or in
+// the page's idle time after the start.
+let later = null;
+let laterLoading = null;
+function loadLater() {
+  laterLoading ??= import('./app-later.js').then((module) => (later = module));
+  return laterLoading;
 }
-for (const p of PAGES) if (!kinds.some((k) => k.module === p.key)) definePage(p.key, p);
-setNavigation([dashboard.key, ...kinds.map((k) => k.module), calculator.key, reports.key, settings.key]);
 
-extendRecords(recordAddons);
-extendRecords(areaAddons);
-extendRecords(importAddons);
-extendRecords(draftAddons);
-extendRecords(clientPhotoAddons);
+// The pages whose code comes with the rest of the app; their titles and icons are known from
+// the start, for the navigation and the page's heading. Every records kind has a page: its
+// list, or (the documents) a page of its own that takes the kind's title and icon.
+const LATER_PAGES = [
+  ...kinds.map((kind) => ({ key: kind.module, title: kind.title, icon: kind.icon })),
+  { key: 'calculator', title: ['খরচ ক্যালকুলেটর', 'Cost Calculator'], icon: '∑' },
+  { key: 'reports', title: ['রিপোর্ট', 'Reports'], icon: '≡' },
+  { key: 'settings', title: ['সেটিংস', 'Settings'], icon: '⚙' },
+  { key: 'ledger', title: ['গ্রাহকের সব তথ্য', 'Client ledger'] },
+  { key: 'draft', title: ['দলিল লিখুন', 'Write deed'], icon: '✍' },
+  { key: 'deedTemplates', title: ['দলিলের টেমপ্লেট', 'Deed templates'], icon: '📄' },
+];
+
+// Drawn before the rest of the app is in, a page is drawn once it is, if it is still the one
+// asked for; the content area meanwhile says that it is coming.
+function drawLater(key) {
+  return (params) => {
+    if (later) return later.drawPage(key, params);
+    $('#content').innerHTML = `<div class="panel empty" aria-busy="true">${esc(t('লোড হচ্ছে…'))}</div>`;
+    return loadLater().then(() => {
+      if (state.current === key) render();
+    });
+  };
+}
+
+definePage(dashboard.key, dashboard);
+for (const { key, title, icon } of LATER_PAGES) definePage(key, { title, icon, draw: drawLater(key) });
+setNavigation([dashboard.key, ...kinds.map((k) => k.module), 'calculator', 'reports', 'settings']);
+
 extendDashboard({ panels: reminderPanel, drawn: () => run(showPlace) });
-extendSettings({ sections: toolSettingsPanel });
-extendSettings({ sections: backupSections, drawn: backupSectionsDrawn });
-defineActions('records', recordActions);
-defineActions('receipts', receiptActions);
 defineActions('due panel', dueActions);
 defineActions('data tools', dataActions);
 defineActions('backup place', placeActions);
-defineActions('backup and restore', backupSectionActions);
-defineActions('office tools settings', toolSettingsActions);
-defineActions('import', importActions);
-for (const p of PAGES) if (p.actions) defineActions(p.key + ' page', p.actions);
+if (dashboard.actions) defineActions('dashboard page', dashboard.actions);
 
 // Each save stores what the first page is drawn from ahead of the document; a dashboard
 // drawn from a stored copy the records do not bear out is drawn again from them.
@@ -78,11 +77,13 @@ whenEarlyFiguresWrong(() => {
 // reader sent ahead): what the user asks of it meanwhile waits for the document.
 const onceLoaded = (job) => () => documentLoaded().then(job);
 
+// A button's action may belong to the rest of the app, not yet in: it is looked up once it is.
 function onContentClick(e) {
   const button = e.target.closest('button');
   if (!button || !$('#content').contains(button)) return;
   const action = actionOf(button);
   if (action) run(onceLoaded(action));
+  else if (!later) run(onceLoaded(() => loadLater().then(() => actionOf(button)?.())));
 }
 
 function onNavClick(e) {
@@ -202,10 +203,16 @@ async function start() {
   await loaded;
   if (api.isDesktop) showInstalledBanner(state.meta && state.meta.platform);
   prepare(state.db).catch(showFailure);
-  // Drafting's lookups over the clients and lands, made in the page's idle moments.
-  makeAhead(DRAFT_LOOKUPS).catch(showFailure);
+  // The rest of the app once the page is idle; then drafting's lookups over the clients and
+  // lands, made in the page's idle moments.
+  whenIdle()
+    .then(loadLater)
+    .then((more) => makeAhead(more.DRAFT_LOOKUPS))
+    .catch(showFailure);
   api.watchOtherTabs(() => run(reloadFromOtherTab));
 }
+
+const whenIdle = () => new Promise((resolve) => requestIdleCallback(resolve, { timeout: 1000 }));
 
 // Tests and the console reach the bridge by this name.
 window.zartoAPI = api;

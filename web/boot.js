@@ -8,7 +8,10 @@
 // the very modules it runs (window.zkSourceModules), and this file unbundled.
 const BUNDLE = null;
 const SOURCE = ['doc/early-read.js', 'app.js'];
+// The first layout matches a font for every script and weight it meets, which in a fresh
+// browser is slow: the form is laid out first, the picture beside it in a task of its own.
 document.body.getBoundingClientRect();
+setTimeout(() => document.querySelector('.visual-content').classList.remove('later'));
 for (const src of BUNDLE && !window.zkSourceModules ? BUNDLE : SOURCE) {
   const script = document.createElement('script');
   script.type = 'module';

@@ -40,27 +40,35 @@ function drawNav() {
 }
 
 // A page that cannot be drawn (a document too odd for it) says so instead of leaving
-// the content area blank. A page drawn again gets the parameters it was opened with.
+// the content area blank. A page drawn again gets the parameters it was opened with. A
+// page whose code is still coming draws later: its draw returns a promise, and so does
+// render, settled once the page is drawn.
 export function render() {
   drawNav();
   $('#pageTitle').textContent = pageTitle(state.current);
   try {
-    pageFor(state.current).draw(state.params);
+    return pageFor(state.current).draw(state.params)?.catch(notDrawn);
   } catch (err) {
-    $('#content').innerHTML = `<div class="panel empty">${esc(t('এই পাতাটি দেখানো যায়নি'))}</div>`;
-    showFailure(err);
+    notDrawn(err);
   }
+}
+
+function notDrawn(err) {
+  $('#content').innerHTML = `<div class="panel empty">${esc(t('এই পাতাটি দেখানো যায়নি'))}</div>`;
+  showFailure(err);
 }
 
 // Opens the page `key`; `params` reach its draw (which client's ledger, say), so that one
 // feature opens another's page without importing it. A page change moves focus to the new
 // page's heading, so keyboard and screen reader users start at its top rather than
-// wherever the old page left them.
+// wherever the old page left them. Like render, it returns a promise while the page's code
+// is still coming.
 export function goTo(key, params = {}) {
   state.current = key;
   state.params = params;
-  render();
+  const drawn = render();
   $('#pageTitle').focus();
+  return drawn;
 }
 
 // The content area's buttons name their action in a data attribute (data-edit="clients" is

@@ -127,6 +127,7 @@ export const INTERFACE_ENGLISH = {
   'খুলুন': 'Open',
   'কোনো ডকুমেন্ট নেই': 'No documents',
   'আপলোড হচ্ছে…': 'Uploading…',
+  'লোড হচ্ছে…': 'Loading…',
   'ডকুমেন্টের নাম লিখুন': 'Name of the document',
   'গ্রাহকের নাম (প্রযোজ্য হলে)': "Client's name (if any)",
   'ধরন (এনআইডি/খতিয়ান/দলিল/পর্চা/নকশা/রসিদ ইত্যাদি)': 'Type (NID/khatian/deed/porcha/map/receipt etc.)',

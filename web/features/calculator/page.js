@@ -79,8 +79,6 @@ function calculator() {
 
 export const page = {
   key: 'calculator',
-  title: ['খরচ ক্যালকুলেটর', 'Cost Calculator'],
-  icon: '∑',
   draw: calculator,
   actions: { printCalc: () => window.print() },
 };

@@ -153,9 +153,10 @@ function dash() {
   hooks.call('drawn');
 }
 
-// A quick button opens its page and, where the page adds records, the new-record form.
-function openQuick(key) {
-  goTo(key);
+// A quick button opens its page and, where the page adds records, the new-record form,
+// once the page is drawn (its code may still be coming).
+async function openQuick(key) {
+  await goTo(key);
   setTimeout(() => {
     const add = $$('#content [data-add]').find((el) => el.dataset.add === key);
     if (add) add.click();

@@ -407,8 +407,6 @@ export function removeDraftOf(kind, record) {
 
 export const page = {
   key: 'draft',
-  title: ['দলিল লিখুন', 'Write deed'],
-  icon: '✍',
   draw,
   actions: {
     writeDeed: (d) => openDraft(d.writeDeed),

@@ -185,8 +185,6 @@ async function importTemplate() {
 
 export const page = {
   key: 'deedTemplates',
-  title: ['দলিলের টেমপ্লেট', 'Deed templates'],
-  icon: '📄',
   draw,
   actions: {
     openDeedTemplates: () => {

@@ -219,7 +219,6 @@ async function exportLedgerExcel() {
 
 export const page = {
   key: 'ledger',
-  title: ['গ্রাহকের সব তথ্য', 'Client ledger'],
   draw: ledger,
   actions: {
     ledger: (d) => goTo('ledger', { client: d.ledger }),

@@ -88,8 +88,6 @@ function reports() {
 
 export const page = {
   key: 'reports',
-  title: ['রিপোর্ট', 'Reports'],
-  icon: '≡',
   draw: reports,
   actions: {
     reportExport: (d) => exportListCsv(d.reportExport),

@@ -65,8 +65,6 @@ async function saveOffice() {
 
 export const page = {
   key: 'settings',
-  title: ['সেটিংস', 'Settings'],
-  icon: '⚙',
   draw: settings,
   actions: {
     saveOffice: () => saveOffice(),
