@@ -105,7 +105,7 @@ describe('backup folder on the settings page', () => {
     const { context, page } = await openSettings();
     try {
       // The fields are filled once the host has answered with the policy.
-      await page.waitForFunction(() => document.querySelector('#backupKeep')?.value !== '');
+      await page.waitForFunction(() => (document.querySelector('#backupKeep')?.value ?? '') !== '');
       assert.equal(await page.inputValue('#backupKeep'), '10');
       assert.equal(await page.isChecked('#autoBackup'), true);
       await page.uncheck('#autoBackup');
