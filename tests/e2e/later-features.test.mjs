@@ -6,12 +6,18 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { programPath } from '../http/harness.mjs';
-import { appUrl, openPage, registerAndSignIn, startBrowserAndHost, stopBrowserAndHost } from './helpers.mjs';
+import { programPath, waitFor } from '../http/harness.mjs';
+import { appUrl, openPage, pageDay, registerAndSignIn, startBrowserAndHost, stopBrowserAndHost } from './helpers.mjs';
 
 let browser;
 let host;
-before(async () => ({ browser, host } = await startBrowserAndHost()));
+before(async () => {
+  ({ browser, host } = await startBrowserAndHost());
+  // A task due tomorrow: the dashboard's due panel lists it with a button to view it.
+  const doc = { tasks: [{ id: 't1', title: 'কালকের কাজ', status: 'চলমান', dueDate: pageDay(1) }], settings: { language: 'bn' }, audit: [] };
+  const reply = await host.api('/api/state', { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(doc) });
+  assert.equal(reply.status, 204);
+});
 after(() => stopBrowserAndHost(browser, host));
 
 // The file the app's entry imports on demand, as the build named it.
@@ -39,10 +45,14 @@ async function withLaterHeld(mode) {
   return { context, page, release, asked: () => asked };
 }
 
-for (const [what, ask, drawn] of [
-  ['a page of the navigation', (page) => page.click('#nav [data-nav="clients"]'), '#tableHost'],
+// Each case: what is asked for, how, what shows once the file is in, and whether a page
+// saying it is coming stands meanwhile.
+for (const [what, ask, drawn, pageComing] of [
+  ['a page of the navigation', (page) => page.click('#nav [data-nav="clients"]'), '#tableHost', true],
   ["a dashboard button whose page's code is held", (page) => page.click('#content [data-quick="clients"]'),
-    '#recordForm'],
+    '#recordForm', true],
+  ['a dashboard button whose action is in the held file (a due task\'s view)',
+    (page) => page.click('#content [data-view="tasks"]'), '.modal:has-text("কালকের কাজ")', false],
 ]) {
   test(`${what} asked for before the rest of the app is in waits for it, then opens`, async () => {
     const { context, page, release, asked } = await withLaterHeld('desktop');
@@ -50,8 +60,8 @@ for (const [what, ask, drawn] of [
       await registerAndSignIn(page, { mobile: '01712345679' });
       await page.waitForSelector('#content .dashboard-heading');
       await ask(page);
-      await page.waitForSelector('#content [aria-busy="true"]');
-      assert.ok(asked(), 'the page asked for the rest of the app');
+      if (pageComing) await page.waitForSelector('#content [aria-busy="true"]');
+      await waitFor(async () => asked(), { what: 'the page asking for the rest of the app' });
       assert.equal(await page.locator(drawn).count(), 0);
       release();
       await page.waitForSelector(drawn);
