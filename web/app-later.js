@@ -22,7 +22,6 @@ import { actions as recordActions, drawList, extendRecords } from './features/re
 import { page as reports } from './features/reports/page.js';
 import { extendSettings, page as settings } from './features/settings/page.js';
 
-
 const PAGES = new Map([documents, calculator, reports, settings, ledger, draft, deedTemplates].map((p) => [p.key, p]));
 
 extendRecords(recordAddons);

@@ -1,6 +1,7 @@
 // The client's entry: puts the first page's features into the core (pages, hooks, actions)
-// and names the pages whose code comes later (app-later.js), makes the page fit the mode the bridge runs in, wires the header and the sign-in form,
-// and starts the app with the stored document.
+// and names the pages whose code comes later (app-later.js), makes the page fit the mode
+// the bridge runs in, wires the header and the sign-in form, and starts the app with the
+// stored document.
 import { makeAhead } from './core/record-index.js';
 import { t, translateStatic } from './core/i18n.js';
 import { actionOf, defineActions, definePage, goTo, render, setNavigation } from './core/navigation.js';
@@ -8,7 +9,7 @@ import { editsAreHeld, persist, savesSettled } from './core/saving.js';
 import { kinds } from './core/schema.js';
 import { esc } from './core/text.js';
 import { api, documentLoaded, firstPageReady, loadDocument, state, whenEarlyFiguresWrong } from './core/state.js';
-import { keepAhead, prepare } from './doc/docjson.js';
+import { keepAhead, nextIdlePeriod, prepare } from './doc/docjson.js';
 import { FIRST_PAGE_KEY, firstPageOf } from './doc/first-page.js';
 import { getAccount, getSession } from './storage/index.js';
 import { $ } from './ui/dom.js';
@@ -64,7 +65,7 @@ extendDashboard({ panels: reminderPanel, drawn: () => run(showPlace) });
 defineActions('due panel', dueActions);
 defineActions('data tools', dataActions);
 defineActions('backup place', placeActions);
-if (dashboard.actions) defineActions('dashboard page', dashboard.actions);
+defineActions('dashboard page', dashboard.actions);
 
 // Each save stores what the first page is drawn from ahead of the document; a dashboard
 // drawn from a stored copy the records do not bear out is drawn again from them.
@@ -205,14 +206,12 @@ async function start() {
   prepare(state.db).catch(showFailure);
   // The rest of the app once the page is idle; then drafting's lookups over the clients and
   // lands, made in the page's idle moments.
-  whenIdle()
+  nextIdlePeriod()
     .then(loadLater)
     .then((more) => makeAhead(more.DRAFT_LOOKUPS))
     .catch(showFailure);
   api.watchOtherTabs(() => run(reloadFromOtherTab));
 }
-
-const whenIdle = () => new Promise((resolve) => requestIdleCallback(resolve, { timeout: 1000 }));
 
 // Tests and the console reach the bridge by this name.
 window.zartoAPI = api;

@@ -61,7 +61,7 @@ for (const [what, ask, drawn, pageComing] of [
       await page.waitForSelector('#content .dashboard-heading');
       await ask(page);
       if (pageComing) await page.waitForSelector('#content [aria-busy="true"]');
-      await waitFor(async () => asked(), { what: 'the page asking for the rest of the app' });
+      await waitFor(asked, { what: 'the page asking for the rest of the app' });
       assert.equal(await page.locator(drawn).count(), 0);
       release();
       await page.waitForSelector(drawn);

@@ -108,7 +108,8 @@ function sliceIsUsedUp() {
 const IDLE_WAIT_MS = 1000;
 const SHORTEST_SLICE_MS = 4;
 
-function nextIdlePeriod() {
+// Settles at the page's next idle period (or after IDLE_WAIT_MS), with the time it leaves.
+export function nextIdlePeriod() {
   return new Promise((resolve) => requestIdleCallback((idle) => resolve(idle.timeRemaining()), { timeout: IDLE_WAIT_MS }));
 }
 
