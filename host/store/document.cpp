@@ -1,6 +1,7 @@
 #include "store/document.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,12 +58,20 @@ std::optional<FileStamp> stampOf(const std::string& path) {
   return stamp;
 }
 
+// Replacements of the data file made by this run, counted under dataFileLock() before
+// each rename: two of one size made within one tick of the file system's clock still
+// differ in version.
+std::atomic<std::uint64_t> replacementsMade{0};
+
 // A version names one data file as this host wrote or found it. The client is given the
 // version of the document it read, and of each one it saved; a save that sends only its
 // changed members names the version the others are to be taken from.
-std::string versionOf(const FileStamp& stamp) {
-  return std::to_string(stamp.size) + "-" +
-         std::to_string(stamp.modified.time_since_epoch().count());
+std::optional<std::string> versionOf(const std::string& path) {
+  const std::uint64_t count = replacementsMade.load();
+  const auto stamp = stampOf(path);
+  if (!stamp) return std::nullopt;
+  return std::to_string(count) + "-" + std::to_string(stamp->size) + "-" +
+         std::to_string(stamp->modified.time_since_epoch().count());
 }
 
 // The header that carries a version, both ways.
@@ -99,6 +108,7 @@ RecordMemo& recordMemo() {
 bool putInPlaceLocked(const std::string& path, FileReplacement& replacement, bool holdsRecords,
                       std::string& error) {
   recordMemo().forget(path);
+  ++replacementsMade;
   if (!replacement.putInPlace(path, error)) {
     replacement.discard();
     return false;
@@ -263,7 +273,7 @@ class IncomingDocument {
     if (!putInPlaceLocked(path_, replacement_, outline_.hasRecords, error)) {
       return Outcome::failed;
     }
-    if (const auto stamp = stampOf(path_)) version_ = versionOf(*stamp);
+    version_ = versionOf(path_).value_or("");
     return Outcome::done;
   }
 
@@ -370,18 +380,16 @@ http::Response getState(const Paths& paths) {
   // up that rename, however slowly the client takes the reply).
   auto file = std::make_shared<platform::SharedReadFile>();
   std::string error;
-  const auto before = stampOf(paths.dataFile);
+  const auto before = versionOf(paths.dataFile);
   const long long size = file->open(paths.dataFile, error) ? file->size() : -1;
   if (size < 0) {
     http::setError(reply, 500,
                    error.empty() ? errorText(ErrorText::readSizeUnknown, {paths.dataFile}) : error);
     return reply;
   }
-  // Named only when the file opened is surely the one stamped: a save renamed in between
-  // changes the stamp.
-  if (before && before == stampOf(paths.dataFile)) {
-    reply.headers.set(kVersionHeader, versionOf(*before));
-  }
+  // Named only when the file opened is surely the one of that version: a save renamed in
+  // between changes the version.
+  if (before && before == versionOf(paths.dataFile)) reply.headers.set(kVersionHeader, *before);
   reply.headers.set("Content-Type", "application/json; charset=utf-8");
   reply.streamLength = static_cast<std::uint64_t>(size);
   reply.file = std::move(file);
@@ -436,25 +444,25 @@ http::Response postState(http::Request& request, const Paths& paths) {
 
 constexpr std::string_view kKeptHeader = "X-Kept-Members";
 
-// The members of the data file last made here from kept members, by its stamp, so that
-// the next such save need not read that file through to find them.
+// The members of the data file last made here from kept members, by its version, so
+// that the next such save need not read that file through to find them.
 class SpanMemo {
  public:
-  bool find(const FileStamp& stamp, std::vector<MemberSpan>& spans) {
+  bool find(const std::string& version, std::vector<MemberSpan>& spans) {
     std::lock_guard<std::mutex> hold(lock_);
-    if (!stamp_ || *stamp_ != stamp) return false;
+    if (version_ != version) return false;
     spans = spans_;
     return true;
   }
-  void remember(const FileStamp& stamp, std::vector<MemberSpan> spans) {
+  void remember(std::string version, std::vector<MemberSpan> spans) {
     std::lock_guard<std::mutex> hold(lock_);
-    stamp_ = stamp;
+    version_ = std::move(version);
     spans_ = std::move(spans);
   }
 
  private:
   std::mutex lock_;
-  std::optional<FileStamp> stamp_;
+  std::string version_;
   std::vector<MemberSpan> spans_;
 };
 
@@ -463,12 +471,12 @@ SpanMemo& spanMemo() {
   return memo;
 }
 
-// The members of the open data file `in`, stamped `stamp`; false when it is not a
+// The members of the open data file `in`, of version `version`; false when it is not a
 // well-formed object (a file put there by hand), whose members are never kept. Leaves
 // `in` at an unknown place.
-bool storedMembers(platform::SharedReadFile& in, const FileStamp& stamp,
+bool storedMembers(platform::SharedReadFile& in, const std::string& version,
                    std::vector<MemberSpan>& spans) {
-  if (spanMemo().find(stamp, spans)) return true;
+  if (spanMemo().find(version, spans)) return true;
   OutlineScanner outline;
   MemberScanner members;
   auto buffer = bufferPool().take();
@@ -564,14 +572,13 @@ http::Response postChangedMembers(http::Request& request, const Paths& paths) {
 
   // The stored file, opened and then found to still be the version named.
   const std::string& path = paths.dataFile;
-  const auto stamp = stampOf(path);
+  const std::string version = request.headers.get(kVersionHeader);
   platform::SharedReadFile in;
-  if (!stamp || versionOf(*stamp) != request.headers.get(kVersionHeader) || !in.open(path, error) ||
-      stampOf(path) != stamp) {
+  if (versionOf(path) != version || !in.open(path, error) || versionOf(path) != version) {
     return staleBase();
   }
   std::vector<MemberSpan> stored;
-  if (!storedMembers(in, *stamp, stored)) return staleBase();
+  if (!storedMembers(in, version, stored)) return staleBase();
   std::vector<const MemberSpan*> from(sent.size(), nullptr);  // where each kept one is stored
   for (std::size_t i = 0; i < sent.size(); ++i) {
     if (std::find(kept->begin(), kept->end(), sent[i].key) == kept->end()) continue;
@@ -607,15 +614,15 @@ http::Response postChangedMembers(http::Request& request, const Paths& paths) {
         500, error.empty() ? errorText(ErrorText::writeFailed, {out.temporary()}) : error);
   }
   std::lock_guard<std::mutex> hold(dataFileLock());
-  if (stampOf(path) != stamp) {
+  if (versionOf(path) != version) {
     out.discard();
     return staleBase();
   }
   if (!putInPlaceLocked(path, out, false, error)) return http::errorReply(500, error);
   http::Response reply = http::emptyReply(204);
-  if (const auto now = stampOf(path)) {
-    spanMemo().remember(*now, std::move(written));
-    reply.headers.set(kVersionHeader, versionOf(*now));
+  if (const auto made = versionOf(path)) {
+    spanMemo().remember(*made, std::move(written));
+    reply.headers.set(kVersionHeader, *made);
   }
   return reply;
 }
@@ -642,6 +649,7 @@ bool replaceDataFile(const std::string& path, std::string_view bytes, std::strin
 bool putDataFileInPlace(const std::string& path, const std::string& temporary, std::string& error) {
   std::lock_guard<std::mutex> hold(dataFileLock());
   recordMemo().forget(path);
+  ++replacementsMade;
   return platform::replaceFile(temporary, path, error);
 }
 
