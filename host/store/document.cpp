@@ -573,16 +573,19 @@ http::Response postChangedMembers(http::Request& request, const Paths& paths) {
   // The stored file, opened and then found to still be the version named.
   const std::string& path = paths.dataFile;
   const std::string version = request.headers.get(kVersionHeader);
-  platform::SharedReadFile in;
+  // Closed before the rename: Windows refuses to replace a file that is open.
+  std::optional<platform::SharedReadFile> stored;
+  stored.emplace();
+  platform::SharedReadFile& in = *stored;
   if (versionOf(path) != version || !in.open(path, error) || versionOf(path) != version) {
     return staleBase();
   }
-  std::vector<MemberSpan> stored;
-  if (!storedMembers(in, version, stored)) return staleBase();
+  std::vector<MemberSpan> spans;
+  if (!storedMembers(in, version, spans)) return staleBase();
   std::vector<const MemberSpan*> from(sent.size(), nullptr);  // where each kept one is stored
   for (std::size_t i = 0; i < sent.size(); ++i) {
     if (std::find(kept->begin(), kept->end(), sent[i].key) == kept->end()) continue;
-    if (!(from[i] = onlyMember(stored, sent[i].key))) return staleBase();
+    if (!(from[i] = onlyMember(spans, sent[i].key))) return staleBase();
   }
 
   FileReplacement out(temporaryNameFor(path));
@@ -608,6 +611,7 @@ http::Response postChangedMembers(http::Request& request, const Paths& paths) {
     w.valueEnd = at;
     written.push_back(std::move(w));
   }
+  stored.reset();
   if (!ok || !put("}") || !out.finish(error)) {
     out.discard();
     return http::errorReply(

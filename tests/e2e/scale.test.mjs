@@ -246,6 +246,35 @@ describe('reading the stored document', () => {
   });
 });
 
+describe('a save soon after start', () => {
+  test('asked for while the reader still makes the chunks of a file an older version wrote, it is written', async () => {
+    // Without the head a save writes, the reader makes every chunk before the save can
+    // have them; the save waits for them, and must not hold that work up meanwhile.
+    const host = await startOn(makeOfficeDoc({ count: 2000 }));
+    const { context, page } = await openApp(host);
+    try {
+      const early = await page.evaluate(async () => {
+        const { documentLoaded } = await import('./core/state.js');
+        const { prepared } = await import('./doc/docjson.js');
+        await documentLoaded();
+        let ready = false;
+        prepared().then(() => (ready = true));
+        document.querySelector('#langBtn').click();
+        await Promise.resolve();
+        return !ready;
+      });
+      assert.ok(early, 'the save was asked for before the reader was done');
+      await page.waitForFunction(() => window.__posted.length > 0, null, { timeout: 60000 });
+      await page.evaluate(async () => (await import('./core/saving.js')).savesSettled());
+      assert.equal(readFileSync(host.dataFile, 'utf8'), await documentAsSaved(page));
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await context.close();
+      await stopHost(host);
+    }
+  });
+});
+
 describe('the dashboard before the document', () => {
   test('the figures the reader sends ahead equal those the page works out from its own document', async () => {
     // Values that the figures must read exactly as the page does: both spellings of য়,

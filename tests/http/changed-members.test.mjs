@@ -98,8 +98,10 @@ describe('saves of changed members', () => {
 
   test('a change of the file after its version was served is not overwritten', async () => {
     const v0 = await place('{"clients":[1],"b":[2]}');
-    writeFileSync(dataFile, '{"clients":[1],"b":[3]}'); // another window's save, as far as this one knows
+    // Another program's edit, in the same second: the version tells it by its size (the
+    // host's own saves are told apart however alike).
+    writeFileSync(dataFile, '{"clients":[1],"b":[3,4]}');
     assert.equal((await saveChanged('{"clients":0,"b":0}', v0, 'clients,b')).status, 409);
-    assert.equal(stored(), '{"clients":[1],"b":[3]}');
+    assert.equal(stored(), '{"clients":[1],"b":[3,4]}');
   });
 });

@@ -37,7 +37,7 @@ async function startSave() {
   saves.running = waiting.promise;
   holdBackgroundWork(true);
   try {
-    await api.save(state.db);
+    await api.save(state.db, { tracked: true });
     waiting.resolve();
   } catch (err) {
     waiting.reject(err);

@@ -173,6 +173,7 @@ async function prepareChunks() {
       postMessage({ type: 'chunk', index, k, from, count: to - from, blob: new Blob([rawText(list, from, to)]) });
     });
     postMessage({ type: 'chunks made' });
+    chunksSent = true;
   }
   // Each record parsed and written again, for its search text; a chunk whose stored text
   // was not what JSON.stringify writes (a file made by hand with the save's head) is sent
@@ -202,6 +203,7 @@ async function prepareChunks() {
 // waits between chunks until the page says to go on. A message to this worker's own port
 // lets the page's messages in between chunks without the delay of a timer.
 let held = null; // { promise, release } while the page saves
+let chunksSent = false;
 const nextTurn = new MessageChannel();
 const turns = [];
 nextTurn.port1.onmessage = () => turns.shift()();
@@ -210,7 +212,8 @@ async function turn() {
     turns.push(resolve);
     nextTurn.port2.postMessage(null);
   });
-  while (held) await held.promise;
+  // A save waits for the chunks: only once they are sent may this work wait for it.
+  while (held && chunksSent) await held.promise;
 }
 
 function hold(on) {

@@ -74,13 +74,18 @@ export const hostBackend = {
     return normalize(doc === null ? demoSeed() : doc);
   },
 
-  // A save the host refuses is a failure, never a silent loss of the user's change. The
-  // body is made from the page's cache of the document's JSON (docjson.js), and holds only
-  // the members changed since the version of the data file last read or saved: the host
-  // takes the others from that version. If the file has changed since (another window
-  // saved, a restore), the host refuses that, and the whole document goes.
-  async save(d) {
+  // A save the host refuses is a failure, never a silent loss of the user's change.
+  // `tracked`: every change to the document's records has been said to the page's cache
+  // of its JSON (docjson.js; persist does). The body is then made from that cache and
+  // holds only the members changed since the version of the data file last read or
+  // saved: the host takes the others from that version. If the file has changed since
+  // (another window saved, a restore), the host refuses that, and the whole document goes.
+  async save(d, { tracked = false } = {}) {
     const doc = normalize(d);
+    if (!tracked) {
+      await postJson('/api/state', JSON.stringify(doc));
+      return { ok: true };
+    }
     const save = await hostSave(doc);
     let res = null;
     if (save.kept.length) {
