@@ -549,6 +549,18 @@ bool copyBytes(platform::SharedReadFile& in, const std::string& path, std::uint6
   return length == 0;
 }
 
+// The first bytes of a stored member's value (enough to tell a non-empty array), or ""
+// when they cannot be read. Leaves `in` at an unknown place.
+std::string valueStartOf(platform::SharedReadFile& in, const MemberSpan& span) {
+  char bytes[64];
+  std::size_t got = 0;
+  std::string ignored;
+  const std::size_t want = static_cast<std::size_t>(
+      std::min<std::uint64_t>(sizeof bytes, span.valueEnd - span.valueStart));
+  if (!in.seek(span.valueStart, ignored) || !in.read(bytes, want, got, ignored)) return "";
+  return std::string(bytes, got);
+}
+
 http::Response staleBase() {
   return http::errorReply(409, "the document has changed since that version");
 }
@@ -595,6 +607,9 @@ http::Response postChangedMembers(http::Request& request, const Paths& paths) {
     at += bytes.size();
     return out.write(bytes.data(), bytes.size(), error);
   };
+  // What the record test would find in the new file, told from its members' first bytes,
+  // so that the next load need not read the file through to know.
+  bool holdsRecords = false;
   bool ok = out.create(0600, error) && put("{");
   for (std::size_t i = 0; ok && i < sent.size(); ++i) {
     const MemberSpan& m = sent[i];
@@ -603,10 +618,16 @@ http::Response postChangedMembers(http::Request& request, const Paths& paths) {
     MemberSpan w{m.key, at - (m.valueStart - m.keyStart), at, 0};
     if (ok && from[i]) {
       const std::uint64_t length = from[i]->valueEnd - from[i]->valueStart;
+      if (isRecordCollection(m.key) && !holdsRecords) {
+        holdsRecords = startsNonEmptyArray(valueStartOf(in, *from[i]));
+      }
       ok = copyBytes(in, path, from[i]->valueStart, length, out, error);
       at += length;
     } else if (ok) {
-      ok = put(std::string_view(body).substr(m.valueStart, m.valueEnd - m.valueStart));
+      const std::string_view value =
+          std::string_view(body).substr(m.valueStart, m.valueEnd - m.valueStart);
+      holdsRecords = holdsRecords || (isRecordCollection(m.key) && startsNonEmptyArray(value));
+      ok = put(value);
     }
     w.valueEnd = at;
     written.push_back(std::move(w));
@@ -622,7 +643,7 @@ http::Response postChangedMembers(http::Request& request, const Paths& paths) {
     out.discard();
     return staleBase();
   }
-  if (!putInPlaceLocked(path, out, false, error)) return http::errorReply(500, error);
+  if (!putInPlaceLocked(path, out, holdsRecords, error)) return http::errorReply(500, error);
   http::Response reply = http::emptyReply(204);
   if (const auto made = versionOf(path)) {
     spanMemo().remember(*made, std::move(written));

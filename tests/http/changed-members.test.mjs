@@ -59,6 +59,24 @@ describe('saves of changed members', () => {
     assert.deepEqual(temporaries(), []);
   });
 
+  test('whether the new file holds records is told as the host tells it of any file', async () => {
+    // The host puts its starting document in place of one without records when it is next
+    // read: a file made of kept and sent members must be judged by what it holds.
+    const cases = [
+      ['records in a kept member', '{"clients":[ {"id":"c1"}],"lands":[]}', '{"clients":0,"lands":[]}', true],
+      ['records in a sent member', '{"clients":[{"id":"c1"}],"b":1}', '{"clients":[],"lands":[{"id":"l1"}],"b":0}', true],
+      ['none left', '{"clients":[{"id":"c1"}],"lands":[ ]}', '{"lands":0,"clients":[]}', false],
+    ];
+    for (const [what, text, body, holds] of cases) {
+      const version = await place(text);
+      const kept = Object.entries(JSON.parse(body)).filter(([, v]) => v === 0).map(([k]) => k).join(',');
+      assert.equal((await saveChanged(body, version, kept)).status, 204, what);
+      const made = stored();
+      const read = await (await host.api('/api/state')).text();
+      assert.equal(read === made, holds, what);
+    }
+  });
+
   test('a whole save answers with the version it made', async () => {
     const v0 = await place('{"clients":[{"id":"c1"}]}');
     const whole = await host.api('/api/state', { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{"clients":[{"id":"c9"}]}' });
