@@ -3,7 +3,8 @@
 // it starts. First the app started as the user meets it, in a new browser process (the
 // day's first start, then a later one); then windows opened beside a page that has read
 // the document. Each figure is the median of several runs, printed with its target; the save
-// is set beside its floor, the same bytes posted by the page with nothing else to do.
+// is set beside its peer, the whole document posted by the page with nothing else to do
+// (what every save sent before saves sent only their changed members).
 import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -227,19 +228,19 @@ async function saveFigure(page) {
     longest = Math.max(longest, r.longest);
     await page.evaluate(() => document.querySelectorAll('#toast .toast-item').forEach((t) => t.remove()));
   }
-  // The floor: the same bytes, already made, posted from the page.
-  const floors = [];
+  // The peer: the whole document, already made, posted from the page.
+  const wholes = [];
   for (let i = 0; i < RUNS; i++) {
-    floors.push(await page.evaluate(async () => {
+    wholes.push(await page.evaluate(async () => {
       const { state } = await import('./core/state.js');
       const body = new Blob([JSON.stringify(state.db)]);
       const t0 = performance.now();
       const res = await fetch('/api/state', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body });
-      if (!res.ok) throw new Error('floor save answered ' + res.status);
+      if (!res.ok) throw new Error('the whole post was answered ' + res.status);
       return performance.now() - t0;
     }));
   }
-  return { total: median(totals), longest, floor: median(floors) };
+  return { total: median(totals), longest, whole: median(wholes) };
 }
 
 async function heapMiB(page) {
@@ -432,8 +433,8 @@ async function measure(browser, count) {
     const s = await saveFigure(page);
     print('edit one record to save answered', s.total, 600);
     print('   longest task meanwhile', s.longest, 100);
-    print('   floor: the same bytes posted by the page', s.floor);
-    console.log(`   save / floor ratio ${(s.total / s.floor).toFixed(2)}`);
+    print('   peer: the whole document posted by the page', s.whole);
+    console.log(`   save / peer ratio ${(s.total / s.whole).toFixed(2)}`);
     return { saved: true, bytes };
   } finally {
     await close();
@@ -460,8 +461,8 @@ async function measureSaveUnderCap(browser, count, bytes) {
     console.log(`\n   the save at ${fitting} records per collection, a ${(office.bytes / MiB).toFixed(1)} MiB document`);
     print('edit one record to save answered', s.total, 600);
     print('   longest task meanwhile', s.longest, 100);
-    print('   floor: the same bytes posted by the page', s.floor);
-    console.log(`   save / floor ratio ${(s.total / s.floor).toFixed(2)}`);
+    print('   peer: the whole document posted by the page', s.whole);
+    console.log(`   save / peer ratio ${(s.total / s.whole).toFixed(2)}`);
   } finally {
     await office.close();
   }

@@ -1,6 +1,7 @@
 #include "store/document.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "platform/files.hpp"
 #include "platform/random_id.hpp"
 #include "store/json_encode.hpp"
+#include "store/json_members.hpp"
 
 namespace zk {
 namespace {
@@ -56,6 +58,25 @@ std::optional<FileStamp> stampOf(const std::string& path) {
   return stamp;
 }
 
+// Replacements of the data file made by this run, counted under dataFileLock() before
+// each rename: two of one size made within one tick of the file system's clock still
+// differ in version.
+std::atomic<std::uint64_t> replacementsMade{0};
+
+// A version names one data file as this host wrote or found it. The client is given the
+// version of the document it read, and of each one it saved; a save that sends only its
+// changed members names the version the others are to be taken from.
+std::optional<std::string> versionOf(const std::string& path) {
+  const std::uint64_t count = replacementsMade.load();
+  const auto stamp = stampOf(path);
+  if (!stamp) return std::nullopt;
+  return std::to_string(count) + "-" + std::to_string(stamp->size) + "-" +
+         std::to_string(stamp->modified.time_since_epoch().count());
+}
+
+// The header that carries a version, both ways.
+constexpr std::string_view kVersionHeader = "X-Document-Version";
+
 class RecordMemo {
  public:
   bool holdsRecords(const FileStamp& stamp) {
@@ -87,6 +108,7 @@ RecordMemo& recordMemo() {
 bool putInPlaceLocked(const std::string& path, FileReplacement& replacement, bool holdsRecords,
                       std::string& error) {
   recordMemo().forget(path);
+  ++replacementsMade;
   if (!replacement.putInPlace(path, error)) {
     replacement.discard();
     return false;
@@ -251,8 +273,12 @@ class IncomingDocument {
     if (!putInPlaceLocked(path_, replacement_, outline_.hasRecords, error)) {
       return Outcome::failed;
     }
+    version_ = versionOf(path_).value_or("");
     return Outcome::done;
   }
+
+  // The version of the data file this document became; "" before or when unknown.
+  const std::string& version() const { return version_; }
 
   // Closes and removes the temporary file, unless it was put in place.
   void discard() {
@@ -278,6 +304,7 @@ class IncomingDocument {
   DocumentOutline outline_;
   bool refused_ = false;
   std::string writeError_;
+  std::string version_;
 };
 
 // A reply body that stays in memory while it is small and moves to a temporary file
@@ -353,12 +380,16 @@ http::Response getState(const Paths& paths) {
   // up that rename, however slowly the client takes the reply).
   auto file = std::make_shared<platform::SharedReadFile>();
   std::string error;
+  const auto before = versionOf(paths.dataFile);
   const long long size = file->open(paths.dataFile, error) ? file->size() : -1;
   if (size < 0) {
     http::setError(reply, 500,
                    error.empty() ? errorText(ErrorText::readSizeUnknown, {paths.dataFile}) : error);
     return reply;
   }
+  // Named only when the file opened is surely the one of that version: a save renamed in
+  // between changes the version.
+  if (before && before == versionOf(paths.dataFile)) reply.headers.set(kVersionHeader, *before);
   reply.headers.set("Content-Type", "application/json; charset=utf-8");
   reply.streamLength = static_cast<std::uint64_t>(size);
   reply.file = std::move(file);
@@ -391,6 +422,7 @@ http::Response postState(http::Request& request, const Paths& paths) {
   }
   switch (incoming.commit(error)) {
     case IncomingDocument::Outcome::done:
+      if (!incoming.version().empty()) reply.headers.set(kVersionHeader, incoming.version());
       break;
     case IncomingDocument::Outcome::refused:
       http::setError(reply, 400, "invalid json");
@@ -398,6 +430,224 @@ http::Response postState(http::Request& request, const Paths& paths) {
     case IncomingDocument::Outcome::failed:
       http::setError(reply, 500, error);
       break;
+  }
+  return reply;
+}
+
+// --- saves that send only their changed members ----------------------------------------
+// The client may send the document with each member it has not changed since a version
+// of the data file written as 0, naming those members in X-Kept-Members and that version
+// in X-Document-Version. If the data file is still that version, the new file is made of
+// the sent members and the kept ones copied from it, and flushed and renamed into place
+// like any save. Otherwise (another window saved meanwhile, a restore) the answer is 409
+// and nothing changes; the client then sends the whole document.
+
+constexpr std::string_view kKeptHeader = "X-Kept-Members";
+
+// The members of the data file last made here from kept members, by its version, so
+// that the next such save need not read that file through to find them.
+class SpanMemo {
+ public:
+  bool find(const std::string& version, std::vector<MemberSpan>& spans) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (version_ != version) return false;
+    spans = spans_;
+    return true;
+  }
+  void remember(std::string version, std::vector<MemberSpan> spans) {
+    std::lock_guard<std::mutex> hold(lock_);
+    version_ = std::move(version);
+    spans_ = std::move(spans);
+  }
+
+ private:
+  std::mutex lock_;
+  std::string version_;
+  std::vector<MemberSpan> spans_;
+};
+
+SpanMemo& spanMemo() {
+  static SpanMemo memo;
+  return memo;
+}
+
+// The members of the open data file `in`, of version `version`; false when it is not a
+// well-formed object (a file put there by hand), whose members are never kept. Leaves
+// `in` at an unknown place.
+bool storedMembers(platform::SharedReadFile& in, const std::string& version,
+                   std::vector<MemberSpan>& spans) {
+  if (spanMemo().find(version, spans)) return true;
+  OutlineScanner outline;
+  MemberScanner members;
+  auto buffer = bufferPool().take();
+  std::string error;
+  bool read = true;
+  for (;;) {
+    std::size_t got = 0;
+    read = in.read(buffer.get(), BufferPool::kSize, got, error);
+    if (!read || got == 0) break;
+    const std::string_view block(buffer.get(), got);
+    if (!outline.feed(block)) break;
+    members.feed(block);
+  }
+  bufferPool().give(std::move(buffer));
+  const DocumentOutline found = outline.finish();
+  return read && found.wellFormed && found.isObject && members.finish(spans);
+}
+
+// The names in X-Kept-Members: plain names separated by commas (the client keeps no
+// member whose name needs more); nullopt when the header says anything else.
+std::optional<std::vector<std::string>> keptNames(std::string_view header) {
+  std::vector<std::string> names;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = header.find(',', start);
+    const std::string_view name = header.substr(start, comma - start);
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (!plain) return std::nullopt;
+    names.emplace_back(name);
+    if (comma == std::string_view::npos) return names;
+    start = comma + 1;
+  }
+}
+
+// The only member named `name`, or null when there is none or more than one.
+const MemberSpan* onlyMember(const std::vector<MemberSpan>& spans, std::string_view name) {
+  const MemberSpan* found = nullptr;
+  for (const MemberSpan& m : spans) {
+    if (m.key != name) continue;
+    if (found) return nullptr;
+    found = &m;
+  }
+  return found;
+}
+
+// Appends `length` bytes of `in` from `start`, copied inside the system where it can.
+bool copyBytes(platform::SharedReadFile& in, const std::string& path, std::uint64_t start,
+               std::uint64_t length, FileReplacement& out, std::string& error) {
+  if (!in.seek(start, error)) return false;
+  bool inSystem = true;
+  std::unique_ptr<char[]> buffer;
+  while (length > 0) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, BufferPool::kSize));
+    std::size_t got = 0;
+    bool unsupported = false;
+    if (inSystem && !out.copyFrom(in, want, got, unsupported, error) && !unsupported) return false;
+    if (inSystem && got == 0) inSystem = false;
+    if (!inSystem) {
+      if (!buffer) buffer = bufferPool().take();
+      if (!in.read(buffer.get(), want, got, error) || !out.write(buffer.get(), got, error)) break;
+    }
+    if (got == 0) break;
+    length -= got;
+  }
+  if (buffer) bufferPool().give(std::move(buffer));
+  if (length > 0 && error.empty())
+    error = errorText(ErrorText::cannotRead, {path, "it ended early"});
+  return length == 0;
+}
+
+// The first bytes of a stored member's value (enough to tell a non-empty array), or ""
+// when they cannot be read. Leaves `in` at an unknown place.
+std::string valueStartOf(platform::SharedReadFile& in, const MemberSpan& span) {
+  char bytes[64];
+  std::size_t got = 0;
+  std::string ignored;
+  const std::size_t want = static_cast<std::size_t>(
+      std::min<std::uint64_t>(sizeof bytes, span.valueEnd - span.valueStart));
+  if (!in.seek(span.valueStart, ignored) || !in.read(bytes, want, got, ignored)) return "";
+  return std::string(bytes, got);
+}
+
+http::Response staleBase() {
+  return http::errorReply(409, "the document has changed since that version");
+}
+
+http::Response postChangedMembers(http::Request& request, const Paths& paths) {
+  std::string body;
+  std::string error;
+  if (!request.readBody(body, kMaxDocumentBytes, error)) return http::errorReply(400, error);
+  const DocumentOutline outline = inspectDocument(body);
+  std::vector<MemberSpan> sent;
+  const auto kept = keptNames(request.headers.get(kKeptHeader));
+  if (!outline.wellFormed || !outline.isObject || !membersOf(body, sent) || !kept) {
+    return http::errorReply(400, "invalid json");
+  }
+  for (const std::string& name : *kept) {
+    const MemberSpan* m = onlyMember(sent, name);
+    if (!m || std::string_view(body).substr(m->valueStart, m->valueEnd - m->valueStart) != "0") {
+      return http::errorReply(400, "invalid json");
+    }
+  }
+
+  // The stored file, opened and then found to still be the version named.
+  const std::string& path = paths.dataFile;
+  const std::string version = request.headers.get(kVersionHeader);
+  // Closed before the rename: Windows refuses to replace a file that is open.
+  std::optional<platform::SharedReadFile> stored;
+  stored.emplace();
+  platform::SharedReadFile& in = *stored;
+  if (versionOf(path) != version || !in.open(path, error) || versionOf(path) != version) {
+    return staleBase();
+  }
+  std::vector<MemberSpan> spans;
+  if (!storedMembers(in, version, spans)) return staleBase();
+  std::vector<const MemberSpan*> from(sent.size(), nullptr);  // where each kept one is stored
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (std::find(kept->begin(), kept->end(), sent[i].key) == kept->end()) continue;
+    if (!(from[i] = onlyMember(spans, sent[i].key))) return staleBase();
+  }
+
+  FileReplacement out(temporaryNameFor(path));
+  std::vector<MemberSpan> written;
+  std::uint64_t at = 0;
+  const auto put = [&](std::string_view bytes) {
+    at += bytes.size();
+    return out.write(bytes.data(), bytes.size(), error);
+  };
+  // What the record test would find in the new file, told from its members' first bytes,
+  // so that the next load need not read the file through to know.
+  bool holdsRecords = false;
+  bool ok = out.create(0600, error) && put("{");
+  for (std::size_t i = 0; ok && i < sent.size(); ++i) {
+    const MemberSpan& m = sent[i];
+    ok = (i == 0 || put(",")) &&
+         put(std::string_view(body).substr(m.keyStart, m.valueStart - m.keyStart));
+    MemberSpan w{m.key, at - (m.valueStart - m.keyStart), at, 0};
+    if (ok && from[i]) {
+      const std::uint64_t length = from[i]->valueEnd - from[i]->valueStart;
+      if (isRecordCollection(m.key) && !holdsRecords) {
+        holdsRecords = startsNonEmptyArray(valueStartOf(in, *from[i]));
+      }
+      ok = copyBytes(in, path, from[i]->valueStart, length, out, error);
+      at += length;
+    } else if (ok) {
+      const std::string_view value =
+          std::string_view(body).substr(m.valueStart, m.valueEnd - m.valueStart);
+      holdsRecords = holdsRecords || (isRecordCollection(m.key) && startsNonEmptyArray(value));
+      ok = put(value);
+    }
+    w.valueEnd = at;
+    written.push_back(std::move(w));
+  }
+  stored.reset();
+  if (!ok || !put("}") || !out.finish(error)) {
+    out.discard();
+    return http::errorReply(
+        500, error.empty() ? errorText(ErrorText::writeFailed, {out.temporary()}) : error);
+  }
+  std::lock_guard<std::mutex> hold(dataFileLock());
+  if (versionOf(path) != version) {
+    out.discard();
+    return staleBase();
+  }
+  if (!putInPlaceLocked(path, out, holdsRecords, error)) return http::errorReply(500, error);
+  http::Response reply = http::emptyReply(204);
+  if (const auto made = versionOf(path)) {
+    spanMemo().remember(*made, std::move(written));
+    reply.headers.set(kVersionHeader, *made);
   }
   return reply;
 }
@@ -424,6 +674,7 @@ bool replaceDataFile(const std::string& path, std::string_view bytes, std::strin
 bool putDataFileInPlace(const std::string& path, const std::string& temporary, std::string& error) {
   std::lock_guard<std::mutex> hold(dataFileLock());
   recordMemo().forget(path);
+  ++replacementsMade;
   return platform::replaceFile(temporary, path, error);
 }
 
@@ -508,7 +759,8 @@ void addStateRoutes(http::Router& router, const Paths& paths) {
   router.setHeader("/api/state", "Cache-Control", "no-store");
   router.add({"/api/state", {"GET"}, [paths](http::Request&) { return getState(paths); }});
   router.add({"/api/state", {"POST"}, [paths](http::Request& request) {
-                return postState(request, paths);
+                return request.headers.has(kKeptHeader) ? postChangedMembers(request, paths)
+                                                        : postState(request, paths);
               }});
   router.add({"/api/reset-demo", {"POST"}, [paths](http::Request&) { return resetDemo(paths); }});
 }

@@ -4,6 +4,7 @@
 // which make up most of a document, are skipped a block of bytes at a time.
 #include "store/json_outline.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -376,6 +377,18 @@ void OutlineScanner::keyEnded() {
 void OutlineScanner::close() {
   stack_.pop_back();
   if (stack_.size() == 1) watched_ = -1;
+}
+
+bool isRecordCollection(std::string_view name) {
+  return std::find(kRecordCollections.begin(), kRecordCollections.end(), name) !=
+         kRecordCollections.end();
+}
+
+bool startsNonEmptyArray(std::string_view value) {
+  const std::size_t first = value.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || value[first] != '[') return false;
+  const std::size_t next = value.find_first_not_of(" \t\r\n", first + 1);
+  return next != std::string_view::npos && value[next] != ']';
 }
 
 DocumentOutline inspectDocument(std::string_view text) {

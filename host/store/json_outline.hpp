@@ -86,4 +86,11 @@ const char* findStringStop(const char* p, const char* end);
 // The outline of a whole text.
 DocumentOutline inspectDocument(std::string_view text);
 
+// Whether `name`, a top-level name as written (no escapes), is one of the nine record
+// collections, and whether `value`, the start of a value's text (at least its first
+// non-blank byte after any "["), is an array with at least one element: together what
+// hasRecords asks of a member.
+bool isRecordCollection(std::string_view name);
+bool startsNonEmptyArray(std::string_view value);
+
 }  // namespace zk

@@ -123,7 +123,9 @@ describe('saves that fail', () => {
       renameSync(host.dataFile, aside);
       mkdirSync(host.dataFile);
       writeFileSync(join(host.dataFile, 'keep'), '');
-      const reply = page.waitForResponse((r) => r.url().endsWith('/api/state') && r.request().method() === 'POST');
+      // A save of the changed members finds no data file of the version the page read and
+      // is refused (409); the whole document follows, and it is the one that fails.
+      const reply = page.waitForResponse((r) => r.url().endsWith('/api/state') && r.request().method() === 'POST' && r.status() !== 409);
       const mark = await toastMark(page);
       await addTax(page);
       assert.equal((await reply).status(), 500);

@@ -41,8 +41,9 @@ async function stopHost(host) {
   await removeHome(host.home);
 }
 
-// The app signed in. Every body posted to /api/state is kept in window.__posted, read from
-// the page's own fetch call, so the test sees the very bytes the client sends.
+// The app signed in. Every body posted to /api/state is kept in window.__posted with the
+// members it left to the host, read from the page's own fetch call, so the test sees the
+// very bytes the client sends.
 // `now`, when given, is the moment the page's clock stands still at.
 async function openApp(host, { now } = {}) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
@@ -51,7 +52,10 @@ async function openApp(host, { now } = {}) {
     window.__posted = [];
     const realFetch = window.fetch;
     window.fetch = function (url, init) {
-      if (init && init.method === 'POST' && String(url).endsWith('/api/state')) window.__posted.push(init.body);
+      if (init && init.method === 'POST' && String(url).endsWith('/api/state')) {
+        const kept = (init.headers && init.headers['X-Kept-Members']) || '';
+        window.__posted.push({ body: init.body, kept: kept ? kept.split(',') : [] });
+      }
       return realFetch.apply(this, arguments);
     };
   }, SESSION);
@@ -78,28 +82,27 @@ async function submitForm(page, values) {
   await page.waitForSelector('#recordForm', { state: 'detached' });
 }
 
-// The last body posted compared byte for byte with the first page the client makes of its
-// document, then JSON.stringify of the document.
-function lastPostMatchesDocument(page) {
+// The first page the client makes of its document, then JSON.stringify of the document:
+// what a save stores, the first page as of the day the last save made it (a midnight may
+// have passed since).
+function documentAsSaved(page) {
   return page.evaluate(async () => {
     const { state } = await import('./core/state.js');
     const { FIRST_PAGE_KEY } = await import('./doc/first-page.js');
     const { documentSource, summaryOf } = await import('./core/dashboard-figures.js');
-    const posted = new Uint8Array(await new Response(window.__posted.at(-1)).arrayBuffer());
-    // The summary as of the day the save made it (a midnight may have passed since).
-    const day = JSON.parse(new TextDecoder().decode(posted))[FIRST_PAGE_KEY].summary.day;
+    const posted = await new Response(window.__posted.at(-1).body).text();
+    const day = JSON.parse(posted)[FIRST_PAGE_KEY].summary.day;
     const made = { summary: summaryOf(documentSource(state.db), day), settings: state.db.settings };
-    const head = '{' + JSON.stringify(FIRST_PAGE_KEY) + ':' + JSON.stringify(made) + ',';
-    const expected = new TextEncoder().encode(head + JSON.stringify(state.db).slice(1));
-    const same = posted.length === expected.length && posted.every((b, i) => b === expected[i]);
-    return { same, posts: window.__posted.length, text: new TextDecoder().decode(posted) };
+    return '{' + JSON.stringify(FIRST_PAGE_KEY) + ':' + JSON.stringify(made) + ',' + JSON.stringify(state.db).slice(1);
   });
 }
 
 describe('saving', () => {
-  test('after each of a series of edits the posted bytes are the first page, then exactly JSON.stringify of the document', async () => {
+  test('after each of a series of edits the data file holds the first page, then exactly JSON.stringify of the document, though only the changed members were sent', async () => {
     // Enough clients that their JSON is kept in several pieces; the edits land in the
-    // middle, at the front and before the end of the list.
+    // middle, at the front and before the end of the list. Each step names the member it
+    // changes, which its save must send; the taxes never change, and are left to the host
+    // (but for the save after the demo reset, whose data file the page has not read).
     const host = await startOn(makeOfficeDoc({ count: 3, counts: { clients: 1234 } }));
     const { context, page } = await openApp(host);
     const editClient = async (id, values) => {
@@ -110,38 +113,38 @@ describe('saving', () => {
     };
     try {
       const steps = [
-        ['edit a client in the middle in place', () =>
+        ['edit a client in the middle in place', 'clients', () =>
           editClient('clients-700', { name: 'শাহানা "বেগম" \\ নতুন\u2028লাইন', notes: 'ট্যাব\tও ইমোজি 😀' })],
-        ['add a client at the front', async () => {
+        ['add a client at the front', 'clients', async () => {
           await goTo(page, 'clients');
           await page.click('#content [data-add="clients"]');
           await submitForm(page, { name: 'নতুন গ্রাহক', mobile: '01722222222' });
         }],
-        ['edit the same client again', () => editClient('clients-700', { mobile: '01811111111' })],
-        ['delete a client near the front', async () => {
+        ['edit the same client again', 'clients', () => editClient('clients-700', { mobile: '01811111111' })],
+        ['delete a client near the front', 'clients', async () => {
           await goTo(page, 'clients');
           await page.fill('#q', '"clients-100"');
           await page.click('#tableHost [data-delete="clients"][data-id="clients-100"]');
           await page.waitForSelector('#tableHost [data-id="clients-100"]', { state: 'detached' });
         }],
-        ['edit the last client', () => editClient('clients-1233', { village: 'শেষ গ্রাম' })],
-        ['add a deed', async () => {
+        ['edit the last client', 'clients', () => editClient('clients-1233', { village: 'শেষ গ্রাম' })],
+        ['add a deed', 'deeds', async () => {
           await goTo(page, 'deeds');
           await page.click('#content [data-add="deeds"]');
           await submitForm(page, { deedNo: 'D-1/2027', deedType: 'হেবা', seller: 'ক', buyer: 'খ', stampCost: '12.5' });
         }],
-        ['delete a land record', async () => {
+        ['delete a land record', 'lands', async () => {
           await goTo(page, 'lands');
           await page.click('#tableHost [data-delete="lands"][data-id="lands-1"]');
           await page.waitForSelector('#tableHost [data-id="lands-1"]', { state: 'detached' });
         }],
-        ['save the office settings', async () => {
+        ['save the office settings', 'settings', async () => {
           await goTo(page, 'settings');
           await page.fill('#biz', 'নতুন অফিস');
           await page.click('[data-save-office]');
         }],
-        ['switch the language', () => page.click('#langBtn')],
-        ['edit after the demo data was put back', async () => {
+        ['switch the language', 'settings', () => page.click('#langBtn')],
+        ['edit after the demo data was put back', 'tasks', async () => {
           await goTo(page, 'settings');
           const mark = await toastMark(page);
           await page.click('[data-reset-demo]');
@@ -153,16 +156,22 @@ describe('saving', () => {
         }],
       ];
       let posts = 0;
-      for (const [what, step] of steps) {
+      for (const [what, changed, step] of steps) {
         await step();
         await page.waitForFunction((n) => window.__posted.length > n, posts);
-        const result = await lastPostMatchesDocument(page);
-        assert.ok(result.same, what);
-        posts = result.posts;
-        // The host has stored it once the audit entry of this step is in its file.
-        await waitFor(() => readFileSync(host.dataFile, 'utf8').includes(JSON.parse(result.text).audit[0].id),
-          { what: `the save of "${what}"` });
-        assert.deepEqual(JSON.parse(readFileSync(host.dataFile, 'utf8')), JSON.parse(result.text), what);
+        await page.evaluate(async () => (await import('./core/saving.js')).savesSettled());
+        const sent = await page.evaluate((n) => window.__posted.slice(n).map((p) => p.kept), posts);
+        posts += sent.length;
+        assert.equal(readFileSync(host.dataFile, 'utf8'), await documentAsSaved(page), what);
+        const kept = sent.at(-1);
+        assert.ok(!kept.includes(changed) && !kept.includes('audit'), `${what}: ${kept}`);
+        if (changed === 'tasks') {
+          // Some members left to the host first, which refused: the file the page read was
+          // replaced since. Then the whole document.
+          assert.ok(sent.length === 2 && sent[0].length > 0 && kept.length === 0, `${what}: ${sent}`);
+        } else {
+          assert.ok(sent.length === 1 && kept.includes('taxes'), `${what}: ${sent}`);
+        }
       }
       assert.deepEqual(page.errors, []);
     } finally {
@@ -221,10 +230,43 @@ describe('reading the stored document', () => {
       assert.equal(read.plainPrototype, true);
       assert.deepEqual(read.wrongSearchTexts, []);
 
-      // The first save is made of the chunks the reader prepared.
+      // The first save is made of the chunks the reader prepared, and of the members the
+      // host keeps as the file holds them (written otherwise, but the same values).
       await page.click('#langBtn');
       await page.waitForFunction(() => window.__posted.length > 0);
-      assert.equal((await lastPostMatchesDocument(page)).same, true);
+      await page.evaluate(async () => (await import('./core/saving.js')).savesSettled());
+      const stored = readFileSync(host.dataFile, 'utf8');
+      assert.deepEqual(JSON.parse(stored), JSON.parse(await documentAsSaved(page)));
+      assert.ok(stored.startsWith(`{"${FIRST_PAGE_KEY}":`));
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await context.close();
+      await stopHost(host);
+    }
+  });
+});
+
+describe('a save soon after start', () => {
+  test('asked for while the reader still makes the chunks of a file an older version wrote, it is written', async () => {
+    // Without the head a save writes, the reader makes every chunk before the save can
+    // have them; the save waits for them, and must not hold that work up meanwhile.
+    const host = await startOn(makeOfficeDoc({ count: 2000 }));
+    const { context, page } = await openApp(host);
+    try {
+      const early = await page.evaluate(async () => {
+        const { documentLoaded } = await import('./core/state.js');
+        const { prepared } = await import('./doc/docjson.js');
+        await documentLoaded();
+        let ready = false;
+        prepared().then(() => (ready = true));
+        document.querySelector('#langBtn').click();
+        await Promise.resolve();
+        return !ready;
+      });
+      assert.ok(early, 'the save was asked for before the reader was done');
+      await page.waitForFunction(() => window.__posted.length > 0, null, { timeout: 60000 });
+      await page.evaluate(async () => (await import('./core/saving.js')).savesSettled());
+      assert.equal(readFileSync(host.dataFile, 'utf8'), await documentAsSaved(page));
       assert.deepEqual(page.errors, []);
     } finally {
       await context.close();

@@ -1,6 +1,6 @@
 // Saving the document: one save in flight at a time, the audit entry of each change, and
 // holding edits while the whole document is being replaced.
-import { documentBlob, recordIdChanged } from '../doc/docjson.js';
+import { holdBackgroundWork, recordIdChanged } from '../doc/docjson.js';
 import { $ } from '../ui/dom.js';
 import { t } from './i18n.js';
 import { getSession } from '../storage/index.js';
@@ -35,12 +35,14 @@ async function startSave() {
   const waiting = saves.next;
   saves.next = null;
   saves.running = waiting.promise;
+  holdBackgroundWork(true);
   try {
-    await api.save(state.db, documentBlob);
+    await api.save(state.db, { tracked: true });
     waiting.resolve();
   } catch (err) {
     waiting.reject(err);
   }
+  holdBackgroundWork(false);
   // Before anyone waiting on this save resumes, so that they find the following one running.
   saves.running = null;
   if (saves.next) startSave();

@@ -155,7 +155,7 @@ function chunkIsCurrent(chunk, list, from, to) {
   return true;
 }
 
-async function collectionBlob(key, current, background) {
+async function collectionChunks(key, current, background) {
   // The records as they are now: an edit while this gives way for input must not shift
   // the chunks made after it against those made before.
   const list = current.slice();
@@ -182,10 +182,15 @@ async function collectionBlob(key, current, background) {
     chunks.push({ refs, blob: new Blob([texts.join(',')]), madeAt });
   }
   collections.set(key, chunks);
+  return chunks;
+}
+
+// The JSON of a list made of `chunks`, as the parts of a Blob.
+function listParts(chunks) {
   const parts = ['['];
   for (let k = chunks.length - 1; k >= 0; k--) parts.push(chunks[k].blob, k ? ',' : ']');
   if (!chunks.length) parts.push(']');
-  return new Blob(parts);
+  return parts;
 }
 
 // ---- the document's head -----------------------------------------------------------
@@ -208,22 +213,54 @@ async function stepped(steps, background) {
   }
 }
 
-// The members of `doc` as [key, JSON as a string or Blob], in its order.
+// The members of `doc` as [key, JSON as a string or the parts of a Blob, what it is made
+// of], in its order. A list is made of its chunks (the same objects while its records are
+// unchanged), any other value of its JSON.
 async function documentMembers(doc, background) {
   const members = [];
   for (const key of Object.keys(doc)) {
     if (heads.has(key)) continue; // a stale copy read back with a whole document
     const value = doc[key];
-    let json;
-    if (Array.isArray(value)) json = await collectionBlob(key, value, background);
-    else {
-      json = JSON.stringify(value);
-      if (json === undefined) continue; // undefined, a function: left out, as JSON.stringify does
+    if (Array.isArray(value)) {
+      const chunks = await collectionChunks(key, value, background);
+      members.push([key, listParts(chunks), chunks]);
+      continue;
     }
-    members.push([key, json]);
+    const json = JSON.stringify(value);
+    if (json === undefined) continue; // undefined, a function: left out, as JSON.stringify does
+    members.push([key, json, json]);
   }
   for (const key of collections.keys()) if (!Array.isArray(doc[key])) collections.delete(key);
   return members;
+}
+
+// The head's members and then the document's; what the head is made of is null (it is
+// made afresh at every save).
+async function bodyMembers(doc, { background = false, ahead = true } = {}) {
+  // A save soon after start waits for the chunks the reader is making off the page's
+  // thread rather than make them all again here.
+  await chunksElsewhere;
+  const members = [];
+  for (const [key, make] of ahead ? heads : []) {
+    const json = JSON.stringify(await stepped(make(doc), background));
+    if (json !== undefined) members.push([key, json, null]);
+  }
+  members.push(...(await documentMembers(doc, background)));
+  return members;
+}
+
+// The members as one JSON object; each member named in `kept` is written as 0. One Blob
+// of all the pieces: every Blob made costs the page's thread a request to the browser.
+function bodyOf(members, kept = new Set()) {
+  const parts = ['{'];
+  members.forEach(([key, json], i) => {
+    parts.push((i ? ',' : '') + JSON.stringify(key) + ':');
+    if (kept.has(key)) parts.push('0');
+    else if (typeof json === 'string') parts.push(json);
+    else parts.push(...json);
+  });
+  parts.push('}');
+  return new Blob(parts, { type: 'application/json' });
 }
 
 // The document's compact JSON as a Blob: its head, then exactly what JSON.stringify(doc)
@@ -231,20 +268,56 @@ async function documentMembers(doc, background) {
 // is small and written afresh. `background`: made ahead of need, after anything else the
 // page has to do. `ahead`: false for the document alone, exactly JSON.stringify(doc) (a
 // copy to compare with or put back later, when the head would be made afresh).
-export async function documentBlob(doc, { background = false, ahead = true } = {}) {
-  // A save soon after start waits for the chunks the reader is making off the page's
-  // thread rather than make them all again here.
-  await chunksElsewhere;
-  const members = [];
-  for (const [key, make] of ahead ? heads : []) {
-    const json = JSON.stringify(await stepped(make(doc), background));
-    if (json !== undefined) members.push([key, json]);
+export async function documentBlob(doc, options) {
+  return bodyOf(await bodyMembers(doc, options));
+}
+
+// ---- what the host holds -------------------------------------------------------------
+// The version of the host's data file this page last read or saved, and what each of its
+// members was made of: a save need send only the members made otherwise now. Null while
+// unknown (the browser's own storage, a host that did not say).
+let held = null; // { version, made: Map key -> chunks | JSON }
+
+// Only members with such names are ever left to the host (it takes no others).
+const PLAIN_NAME = /^[A-Za-z0-9_]+$/;
+
+function madeAlike(a, b) {
+  if (typeof a === 'string' || typeof b === 'string') return a === b;
+  return a.length === b.length && a.every((chunk, k) => chunk === b[k]);
+}
+
+// The document as the reader read it from the host's version `version`: `lists` as
+// [key, records as loaded], whose chunks the reader has sent (keepChunk), and `values`
+// as key -> JSON for every other member.
+export function readFromHost(version, lists, values) {
+  const made = new Map(values);
+  for (const [key, loaded] of lists) {
+    const chunks = collections.get(key) || [];
+    const count = Math.ceil(loaded.length / CHUNK);
+    if (chunks.length === count && Array.from(chunks, Boolean).every(Boolean)) made.set(key, chunks.slice());
   }
-  members.push(...(await documentMembers(doc, background)));
-  const parts = ['{'];
-  members.forEach(([key, json], i) => parts.push((i ? ',' : '') + JSON.stringify(key) + ':', json));
-  parts.push('}');
-  return new Blob(parts, { type: 'application/json' });
+  held = version ? { version, made } : null;
+}
+
+// A save of `doc` to the host: `kept`, the members the host's version `version` holds
+// as they are now; `changed()`, the body with those written as 0; `whole()`, the whole
+// body; and `saved(version)`, to be called with the version the host answers a save
+// of either with.
+export async function hostSave(doc) {
+  const members = await bodyMembers(doc);
+  const was = held;
+  const kept = was
+    ? members.filter(([key, , made]) => made !== null && PLAIN_NAME.test(key) && was.made.has(key) && madeAlike(was.made.get(key), made)).map(([key]) => key)
+    : [];
+  return {
+    version: was && was.version,
+    kept,
+    changed: () => bodyOf(members, new Set(kept)),
+    whole: () => bodyOf(members),
+    saved(version) {
+      held = version ? { version, made: new Map(members.filter(([, , made]) => made !== null).map(([key, , made]) => [key, made])) } : null;
+    },
+  };
 }
 
 // Makes every record's search text and the chunks of a save ahead of need, in slices of
@@ -256,11 +329,21 @@ let preparation = Promise.resolve();
 let madeElsewhere = Promise.resolve();
 let chunksElsewhere = Promise.resolve();
 
+let holdElsewhere = () => {};
+
 // `promise` settles when the document reader has made all it makes; `chunks` once it has
-// sent the save's chunks, which it makes first.
-export function preparedElsewhere(promise, chunks) {
+// sent the save's chunks, which it makes first. `hold(on)` asks the reader to wait (true)
+// or go on (false).
+export function preparedElsewhere(promise, chunks, hold = () => {}) {
   madeElsewhere = promise.catch(() => {}); // what it failed to make is made here
   chunksElsewhere = chunks.catch(() => {});
+  holdElsewhere = hold;
+}
+
+// While a save runs (`on`), the reader's work that no save needs waits: the save has the
+// machine's time, and the page's thread is not handed the reader's messages meanwhile.
+export function holdBackgroundWork(on) {
+  holdElsewhere(on);
 }
 
 export function prepare(doc) {

@@ -86,6 +86,9 @@ async function read(url, now) {
     postMessage({ type: 'empty' });
     return;
   }
+  // Which version of the data file this is, when the host can tell: a save may then send
+  // only the members changed since (docjson.js).
+  postMessage({ type: 'version', version: res.headers.get('X-Document-Version') });
   const today = localDay(new Date(now));
   let sentAhead = false;
   bytes = await readBody(res, (prefix) => {
@@ -157,7 +160,7 @@ function outlineSource() {
 // parsed and written again gives the same text: its chunks are first sent as the stored
 // bytes, ready at once for the page's first save. Any other text (an older version's, the
 // demo's, a restored one) has its chunks made by parsing each record and writing it again.
-function prepareChunks() {
+async function prepareChunks() {
   const forEachChunk = (make) =>
     outlined.forEach((m, index) => {
       if (!m.list) return;
@@ -170,18 +173,23 @@ function prepareChunks() {
       postMessage({ type: 'chunk', index, k, from, count: to - from, blob: new Blob([rawText(list, from, to)]) });
     });
     postMessage({ type: 'chunks made' });
+    chunksSent = true;
   }
   // Each record parsed and written again, for its search text; a chunk whose stored text
   // was not what JSON.stringify writes (a file made by hand with the save's head) is sent
-  // again as written, so that later saves write it so.
-  forEachChunk((list, index, k, from, to) => {
+  // again as written, so that later saves write it so. Between chunks the page may ask
+  // this work to wait while it saves (see hold).
+  const jobs = [];
+  forEachChunk((...chunk) => jobs.push(chunk));
+  for (const [list, index, k, from, to] of jobs) {
+    await turn();
     const texts = JSON.parse(listText(bytes, list, from, to)).map((r) => JSON.stringify(r));
     const joined = texts.join(',');
     if (!writtenBySave || joined !== decoder.decode(rawText(list, from, to))) {
       postMessage({ type: 'chunk', index, k, from, count: to - from, blob: new Blob([joined]) });
     }
     postMessage({ type: 'search', index, from, search: texts.map(searchKey) });
-  });
+  }
   if (!writtenBySave) postMessage({ type: 'chunks made' });
   // The first page was drawn from what the save stored; the records now say whether it stands.
   if (firstPage && !firstPageHolds(firstPage, outlineSource(), settingsText === null ? null : JSON.parse(settingsText))) {
@@ -191,7 +199,36 @@ function prepareChunks() {
   postMessage({ type: 'prepared' });
 }
 
+// While the page saves, what it waits for is the save: the work of the search texts
+// waits between chunks until the page says to go on. A message to this worker's own port
+// lets the page's messages in between chunks without the delay of a timer.
+let held = null; // { promise, release } while the page saves
+let chunksSent = false;
+const nextTurn = new MessageChannel();
+const turns = [];
+nextTurn.port1.onmessage = () => turns.shift()();
+async function turn() {
+  await new Promise((resolve) => {
+    turns.push(resolve);
+    nextTurn.port2.postMessage(null);
+  });
+  // A save waits for the chunks: only once they are sent may this work wait for it.
+  while (held && chunksSent) await held.promise;
+}
+
+function hold(on) {
+  if (on && !held) {
+    let release;
+    held = { promise: new Promise((resolve) => (release = resolve)) };
+    held.release = release;
+  } else if (!on && held) {
+    held.release();
+    held = null;
+  }
+}
+
 self.onmessage = (e) => {
+  if (e.data.type === 'hold') return hold(e.data.on);
   const job = e.data.type === 'read' ? () => read(e.data.url, e.data.now) : prepareChunks;
   Promise.resolve()
     .then(job)

@@ -5,7 +5,7 @@
 // document, nor its making hold the page's thread. Once the page has it the worker
 // goes on to make the search texts and save chunks (docjson.js), which the page would
 // otherwise make on its own thread.
-import { keepChunk, keepSearchText, preparedElsewhere, recordsAsOf } from './docjson.js';
+import { keepChunk, keepSearchText, preparedElsewhere, readFromHost, recordsAsOf } from './docjson.js';
 import { startReader, takeStartedReader } from './early-read.js';
 
 // Defines the member as JSON.parse would: a key such as "__proto__" is an own member, not
@@ -30,6 +30,8 @@ export function readDocument(url, { onFigures = () => {}, onStale = () => {} } =
   const worker = started ? started.worker : startReader(url);
   const lists = []; // by member index: the list as read, its key, and the records as loaded
   const doc = {};
+  let version = null; // of the data file read, when the host says
+  const valueJson = new Map(); // key -> the JSON of each member other than a list, as read
   let asOf = 0;
   let settlePreparation;
   const preparation = new Promise((resolve, reject) => (settlePreparation = { resolve, reject }));
@@ -76,9 +78,13 @@ export function readDocument(url, { onFigures = () => {}, onStale = () => {} } =
     worker.onmessage = ({ data }) => {
       try {
         switch (data.type) {
+          case 'version':
+            version = data.version;
+            break;
           case 'value': {
             const value = JSON.parse(data.text);
             setMember(doc, data.key, value);
+            valueJson.set(data.key, JSON.stringify(value));
             break;
           }
           case 'list': {
@@ -116,9 +122,13 @@ export function readDocument(url, { onFigures = () => {}, onStale = () => {} } =
             keepChunk(entry.key, data.k, entry.loaded.slice(data.from, data.from + data.count), data.blob, asOf);
             break;
           }
-          case 'chunks made':
+          case 'chunks made': {
+            // Before any save waiting for the chunks makes its own of the lists.
+            const loaded = lists.filter((entry) => entry && doc[entry.key] === entry.list);
+            readFromHost(version, loaded.map((entry) => [entry.key, entry.loaded]), valueJson);
             settleChunks();
             break;
+          }
           case 'search': {
             const entry = lists[data.index];
             if (doc[entry.key] !== entry.list) break;
@@ -152,6 +162,6 @@ export function readDocument(url, { onFigures = () => {}, onStale = () => {} } =
     };
     if (started) for (const data of started.sent) worker.onmessage({ data });
   });
-  preparedElsewhere(preparation, chunks);
+  preparedElsewhere(preparation, chunks, (on) => worker.postMessage({ type: 'hold', on }));
   return reading;
 }

@@ -3,6 +3,7 @@
 import { normalize, settingsFromText } from '../core/document.js';
 import { hostErrorIn } from '../core/host-errors.js';
 import { isRecord } from '../core/text.js';
+import { hostSave } from '../doc/docjson.js';
 import { readDocument } from '../doc/docread.js';
 import { DOCUMENT_URL } from '../doc/early-read.js';
 import { downloadCsv } from '../ui/csv.js';
@@ -50,6 +51,9 @@ function uploadForm(file, fields = {}) {
   return form;
 }
 
+// The version of the data file a reply is of (see hostSave).
+const VERSION = 'X-Document-Version';
+
 const draftUrl = (deedId) => '/api/draft?deed=' + encodeURIComponent(String(deedId));
 
 // A reply that brings a whole document (restore, demo reset) has it repaired like a load.
@@ -71,11 +75,29 @@ export const hostBackend = {
   },
 
   // A save the host refuses is a failure, never a silent loss of the user's change.
-  // `encode`, when given, makes the body from the normalized document (a string or a
-  // Blob holding exactly its compact JSON), so the caller can keep its own cache of it.
-  async save(d, encode) {
+  // `tracked`: every change to the document's records has been said to the page's cache
+  // of its JSON (docjson.js; persist does). The body is then made from that cache and
+  // holds only the members changed since the version of the data file last read or
+  // saved: the host takes the others from that version. If the file has changed since
+  // (another window saved, a restore), the host refuses that, and the whole document goes.
+  async save(d, { tracked = false } = {}) {
     const doc = normalize(d);
-    await postJson('/api/state', encode ? await encode(doc) : JSON.stringify(doc));
+    if (!tracked) {
+      await postJson('/api/state', JSON.stringify(doc));
+      return { ok: true };
+    }
+    const save = await hostSave(doc);
+    let res = null;
+    if (save.kept.length) {
+      res = await fetch('/api/state', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', [VERSION]: save.version, 'X-Kept-Members': save.kept.join(',') },
+        body: save.changed(),
+      });
+    }
+    if (!res || res.status === 409) res = await postJson('/api/state', save.whole());
+    await failOnStatus(res);
+    save.saved(res.headers.get(VERSION));
     return { ok: true };
   },
 
