@@ -252,6 +252,10 @@ test('the keyboard alone signs in, adds a deed, saves it and closes its view wit
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.querySelector('#nav [data-nav="deeds"]').classList.contains('active'));
   assert.equal((await focused(page)).id, 'pageTitle');
+  // Soon after the start the page's code may still be coming ("Loading…" in its place); the
+  // user tabs on once the page is there, and focus stays on the heading meanwhile.
+  await page.waitForSelector('#content [data-add="deeds"]');
+  assert.equal((await focused(page)).id, 'pageTitle');
   const toAdd = await tabTo(page, () => document.activeElement.dataset.add === 'deeds');
   assert.ok(toAdd <= 6, `the add button is ${toAdd} presses from the heading`);
 
