@@ -565,6 +565,65 @@ http::Response staleBase() {
   return http::errorReply(409, "the document has changed since that version");
 }
 
+// The new data file, written: what a save of changed members made, or why it did not.
+struct NewFile {
+  enum class Outcome { done, stale, failed } outcome = Outcome::failed;
+  std::vector<MemberSpan> spans;  // where its members lie
+  // What the record test would find in it, told from its members' first bytes, so that
+  // the next load need not read the file through to know.
+  bool holdsRecords = false;
+};
+
+// Writes and flushes `out`: the members `sent` of `body` in their order, each one named in
+// `kept` copied from the data file at `path`, which must still be `version`. The stored
+// file is open only in here: Windows refuses to replace a file that is open.
+NewFile writeNewFile(const std::string& path, const std::string& version, std::string_view body,
+                     const std::vector<MemberSpan>& sent, const std::vector<std::string>& kept,
+                     FileReplacement& out, std::string& error) {
+  NewFile made;
+  platform::SharedReadFile in;
+  std::vector<MemberSpan> stored;
+  if (versionOf(path) != version || !in.open(path, error) || versionOf(path) != version ||
+      !storedMembers(in, version, stored)) {
+    made.outcome = NewFile::Outcome::stale;
+    return made;
+  }
+  std::vector<const MemberSpan*> from(sent.size(), nullptr);  // where each kept one is stored
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (std::find(kept.begin(), kept.end(), sent[i].key) == kept.end()) continue;
+    if (!(from[i] = onlyMember(stored, sent[i].key))) {
+      made.outcome = NewFile::Outcome::stale;
+      return made;
+    }
+  }
+  std::uint64_t at = 0;
+  const auto put = [&](std::string_view bytes) {
+    at += bytes.size();
+    return out.write(bytes.data(), bytes.size(), error);
+  };
+  bool ok = out.create(0600, error) && put("{");
+  for (std::size_t i = 0; ok && i < sent.size(); ++i) {
+    const MemberSpan& m = sent[i];
+    ok = (i == 0 || put(",")) && put(body.substr(m.keyStart, m.valueStart - m.keyStart));
+    MemberSpan w{m.key, at - (m.valueStart - m.keyStart), at, 0};
+    const bool records = isRecordCollection(m.key) && !made.holdsRecords;
+    if (ok && from[i]) {
+      const std::uint64_t length = from[i]->valueEnd - from[i]->valueStart;
+      if (records) made.holdsRecords = startsNonEmptyArray(valueStartOf(in, *from[i]));
+      ok = copyBytes(in, path, from[i]->valueStart, length, out, error);
+      at += length;
+    } else if (ok) {
+      const std::string_view value = body.substr(m.valueStart, m.valueEnd - m.valueStart);
+      if (records) made.holdsRecords = startsNonEmptyArray(value);
+      ok = put(value);
+    }
+    w.valueEnd = at;
+    made.spans.push_back(std::move(w));
+  }
+  if (ok && put("}") && out.finish(error)) made.outcome = NewFile::Outcome::done;
+  return made;
+}
+
 http::Response postChangedMembers(http::Request& request, const Paths& paths) {
   std::string body;
   std::string error;
@@ -582,59 +641,13 @@ http::Response postChangedMembers(http::Request& request, const Paths& paths) {
     }
   }
 
-  // The stored file, opened and then found to still be the version named.
   const std::string& path = paths.dataFile;
   const std::string version = request.headers.get(kVersionHeader);
-  // Closed before the rename: Windows refuses to replace a file that is open.
-  std::optional<platform::SharedReadFile> stored;
-  stored.emplace();
-  platform::SharedReadFile& in = *stored;
-  if (versionOf(path) != version || !in.open(path, error) || versionOf(path) != version) {
-    return staleBase();
-  }
-  std::vector<MemberSpan> spans;
-  if (!storedMembers(in, version, spans)) return staleBase();
-  std::vector<const MemberSpan*> from(sent.size(), nullptr);  // where each kept one is stored
-  for (std::size_t i = 0; i < sent.size(); ++i) {
-    if (std::find(kept->begin(), kept->end(), sent[i].key) == kept->end()) continue;
-    if (!(from[i] = onlyMember(spans, sent[i].key))) return staleBase();
-  }
-
   FileReplacement out(temporaryNameFor(path));
-  std::vector<MemberSpan> written;
-  std::uint64_t at = 0;
-  const auto put = [&](std::string_view bytes) {
-    at += bytes.size();
-    return out.write(bytes.data(), bytes.size(), error);
-  };
-  // What the record test would find in the new file, told from its members' first bytes,
-  // so that the next load need not read the file through to know.
-  bool holdsRecords = false;
-  bool ok = out.create(0600, error) && put("{");
-  for (std::size_t i = 0; ok && i < sent.size(); ++i) {
-    const MemberSpan& m = sent[i];
-    ok = (i == 0 || put(",")) &&
-         put(std::string_view(body).substr(m.keyStart, m.valueStart - m.keyStart));
-    MemberSpan w{m.key, at - (m.valueStart - m.keyStart), at, 0};
-    if (ok && from[i]) {
-      const std::uint64_t length = from[i]->valueEnd - from[i]->valueStart;
-      if (isRecordCollection(m.key) && !holdsRecords) {
-        holdsRecords = startsNonEmptyArray(valueStartOf(in, *from[i]));
-      }
-      ok = copyBytes(in, path, from[i]->valueStart, length, out, error);
-      at += length;
-    } else if (ok) {
-      const std::string_view value =
-          std::string_view(body).substr(m.valueStart, m.valueEnd - m.valueStart);
-      holdsRecords = holdsRecords || (isRecordCollection(m.key) && startsNonEmptyArray(value));
-      ok = put(value);
-    }
-    w.valueEnd = at;
-    written.push_back(std::move(w));
-  }
-  stored.reset();
-  if (!ok || !put("}") || !out.finish(error)) {
+  NewFile made = writeNewFile(path, version, body, sent, *kept, out, error);
+  if (made.outcome != NewFile::Outcome::done) {
     out.discard();
+    if (made.outcome == NewFile::Outcome::stale) return staleBase();
     return http::errorReply(
         500, error.empty() ? errorText(ErrorText::writeFailed, {out.temporary()}) : error);
   }
@@ -643,11 +656,11 @@ http::Response postChangedMembers(http::Request& request, const Paths& paths) {
     out.discard();
     return staleBase();
   }
-  if (!putInPlaceLocked(path, out, holdsRecords, error)) return http::errorReply(500, error);
+  if (!putInPlaceLocked(path, out, made.holdsRecords, error)) return http::errorReply(500, error);
   http::Response reply = http::emptyReply(204);
-  if (const auto made = versionOf(path)) {
-    spanMemo().remember(*made, std::move(written));
-    reply.headers.set(kVersionHeader, *made);
+  if (const auto now = versionOf(path)) {
+    spanMemo().remember(*now, std::move(made.spans));
+    reply.headers.set(kVersionHeader, *now);
   }
   return reply;
 }

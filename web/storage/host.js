@@ -39,9 +39,14 @@ async function fetchJSON(url, init) {
   return res.json();
 }
 
-// `body` is JSON made already: a string, or a Blob holding it.
+// `body` is JSON made already: a string, or a Blob holding it. `post` leaves the reply's
+// status to the caller; postJson fails on a refusal.
+function post(url, body, headers = {}) {
+  return fetch(url, { method: 'POST', headers: { 'Content-Type': 'application/json', ...headers }, body });
+}
+
 function postJson(url, body) {
-  return fetch(url, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body }).then(failOnStatus);
+  return post(url, body).then(failOnStatus);
 }
 
 function uploadForm(file, fields = {}) {
@@ -87,16 +92,10 @@ export const hostBackend = {
       return { ok: true };
     }
     const save = await hostSave(doc);
-    let res = null;
-    if (save.kept.length) {
-      res = await fetch('/api/state', {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', [VERSION]: save.version, 'X-Kept-Members': save.kept.join(',') },
-        body: save.changed(),
-      });
-    }
-    if (!res || res.status === 409) res = await postJson('/api/state', save.whole());
-    await failOnStatus(res);
+    const changed = save.kept.length
+      ? await post('/api/state', save.changed(), { [VERSION]: save.version, 'X-Kept-Members': save.kept.join(',') })
+      : null;
+    const res = changed && changed.status !== 409 ? await failOnStatus(changed) : await postJson('/api/state', save.whole());
     save.saved(res.headers.get(VERSION));
     return { ok: true };
   },
