@@ -104,7 +104,10 @@ describe('long values', () => {
     const { context, page } = await openApp({ width: 940, height: 690 });
     try {
       await page.click('#nav [data-nav="clients"]');
-      const cell = await page.waitForSelector(`#content tbody tr:first-child td:has-text("${name.slice(0, 20)}")`);
+      // Looked up afresh at each use: the list may be drawn again once the document is in.
+      const cellAt = `#content tbody tr:first-child td:has-text("${name.slice(0, 20)}")`;
+      await page.waitForSelector(cellAt);
+      const cell = page.locator(cellAt);
       assert.equal(await cell.getAttribute('title'), name);
       assert.ok(await cell.evaluate((td) => td.scrollWidth > td.clientWidth && getComputedStyle(td).textOverflow === 'ellipsis'));
       for (const a of await firstRowActions(page)) assert.deepEqual(a, { text: a.text, inView: true, inFrame: true, onTop: true });
