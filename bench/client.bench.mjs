@@ -80,7 +80,7 @@ export function instrument() {
           }, 0),
         );
       });
-      observer.observe(document.querySelector(root), { childList: true, subtree: true, characterData: true });
+      observer.observe(document.querySelector(root), { childList: true, subtree: true, characterData: true, attributes: true });
     });
   };
 }
@@ -93,8 +93,15 @@ export async function timed(page, done, action, root = 'body') {
   return page.evaluate(() => window.__pending);
 }
 
-// The sign-in form is usable once the stored account's mobile number is in it.
-const formUsable = () => document.querySelector('#loginMobile').value !== '';
+// The dashboard is drawn once its heading is there and none of its parts waits to be laid
+// out (the page is laid out a part per task, from the top).
+const DASHBOARD_DRAWN = () => document.querySelector('#content .dashboard-heading') && !document.querySelector('#app .later');
+
+// The sign-in form is usable once it is shown with the stored account's mobile number in it.
+const formUsable = () => {
+  const mobile = document.querySelector('#loginMobile');
+  return mobile.value !== '' && mobile.checkVisibility({ visibilityProperty: true });
+};
 
 // In a fresh window: the moment of the first frame that shows the sign-in form usable,
 // told to the bench by a console message, so that nothing of the bench's own runs on the
@@ -102,7 +109,9 @@ const formUsable = () => document.querySelector('#loginMobile').value !== '';
 function watchSignInForm() {
   const check = () => {
     const mobile = document.querySelector('#loginMobile');
-    if (!mobile || mobile.value === '') return requestAnimationFrame(check);
+    if (!mobile || mobile.value === '' || !mobile.checkVisibility({ visibilityProperty: true })) {
+      return requestAnimationFrame(check);
+    }
     window.__usableAt = performance.now();
     console.debug('zk-sign-in-usable');
   };
@@ -149,7 +158,7 @@ async function signInOnce(page, url) {
   const usable = await evaluate('window.__usableAt');
   await evaluate("document.querySelector('#loginPassword').focus()");
   await page.keyboard.type(ACCOUNT.password);
-  const dashboardDrawn = () => document.querySelector('#content .dashboard-heading');
+  const dashboardDrawn = DASHBOARD_DRAWN;
   await evaluate(`window.__arm(${JSON.stringify(dashboardDrawn.toString())}, 'body')`);
   const [x, y] = await evaluate(
     "(() => { const r = document.querySelector('#loginBtn').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()",
@@ -175,8 +184,7 @@ async function warmSignInFigure(page) {
       await (await import('./doc/docjson.js')).prepared();
     });
     await page.fill('#loginPassword', ACCOUNT.password);
-    const r = await timed(page, () => document.querySelector('#content .dashboard-heading'), () =>
-      page.click('#loginBtn'));
+    const r = await timed(page, DASHBOARD_DRAWN, () => page.click('#loginBtn'));
     times.push(r.total);
   }
   return median(times);

@@ -2,7 +2,7 @@
 // Bundles the client's modules into a few ES modules named by their content's hash, so that
 // the browser may keep them (and its compiled code of them) for good: a changed module makes
 // new names, and the page, which is always asked again, names only the newest. Writes
-//   OUT_DIR/bundle/   the page's entries (early-read, app), their shared chunks, the two
+//   OUT_DIR/bundle/   the page's entries (early-read, app), their shared chunks, the
 //                     workers and boot.js, each as NAME-HASH.js
 //   OUT_DIR/index.html  web/index.html loading the bundle's boot.js
 // Run by the build (CMake); the host embeds OUT_DIR beside web/, its index.html in place of
@@ -15,7 +15,7 @@ import path from 'node:path';
 
 const BUNDLE = 'bundle';
 // The workers the client starts, by their source file.
-const WORKERS = ['doc/docread-worker.js', 'features/import/worker.js'];
+const WORKERS = ['doc/docread-worker.js', 'ui/locale-warmup-worker.js', 'features/import/worker.js'];
 // The page's module entries, in the order boot.js asks for them.
 const PAGE_ENTRIES = ['doc/early-read.js', 'app.js'];
 
@@ -43,21 +43,24 @@ const vendorStaysOutside = {
 
 // `new URL('./worker.js', import.meta.url)` names a worker by its source file; esbuild leaves
 // that address alone, so it is pointed here at the worker's bundled file (in the same folder
-// as every file of the bundle).
+// as every file of the bundle). `file` is the source file holding `source`.
+function pointAtBundledWorkers(source, file, webDir, workerFiles) {
+  return source.replace(/new URL\((['"])(\.{1,2}\/[^'"]+\.js)\1, import\.meta\.url\)/g, (all, quote, rel) => {
+    const name = path.relative(webDir, path.resolve(path.dirname(file), rel)).split(path.sep).join('/');
+    const bundled = workerFiles.get(name);
+    if (!bundled) throw new Error(`${file}: ${rel} is no worker the bundle knows`);
+    return `new URL(${quote}./${bundled}${quote}, import.meta.url)`;
+  });
+}
+
 function workersByHashedName(webDir, workerFiles) {
   return {
     name: 'worker-names',
     setup(b) {
-      b.onLoad({ filter: /\.js$/ }, (args) => {
-        const source = readFileSync(args.path, 'utf8');
-        const contents = source.replace(/new URL\((['"])(\.{1,2}\/[^'"]+\.js)\1, import\.meta\.url\)/g, (all, quote, rel) => {
-          const name = path.relative(webDir, path.resolve(path.dirname(args.path), rel)).split(path.sep).join('/');
-          const bundled = workerFiles.get(name);
-          if (!bundled) throw new Error(`${args.path}: ${rel} is no worker the bundle knows`);
-          return `new URL(${quote}./${bundled}${quote}, import.meta.url)`;
-        });
-        return { contents, loader: 'js' };
-      });
+      b.onLoad({ filter: /\.js$/ }, (args) => ({
+        contents: pointAtBundledWorkers(readFileSync(args.path, 'utf8'), args.path, webDir, workerFiles),
+        loader: 'js',
+      }));
     },
   };
 }
@@ -101,10 +104,16 @@ export async function bundleClient(webDir, outDir) {
     absWorkingDir: webDir, plugins: [vendorStaysOutside, workersByHashedName(webDir, workerFiles)] });
   const pageFiles = entryNames(page.metafile, webDir, bundleDir);
 
-  // boot.js asks for the bundle's entries; its addresses are the page's, hence "bundle/".
+  // boot.js asks for the bundle's entries; its addresses are the page's, hence "bundle/". It
+  // is bundled on its own, with what it imports, and left unminified: it is small, and the
+  // list stays readable.
   const list = JSON.stringify(PAGE_ENTRIES.map((f) => `${BUNDLE}/${pageFiles.get(f)}`));
-  const boot = replaceMarker(readFileSync(path.join(webDir, 'boot.js'), 'utf8'), 'const BUNDLE = null;',
-    `const BUNDLE = ${list};`, 'boot.js');
+  const bootSource = path.join(webDir, 'boot.js');
+  const bootText = replaceMarker(pointAtBundledWorkers(readFileSync(bootSource, 'utf8'), bootSource, webDir, workerFiles),
+    'const BUNDLE = null;', `const BUNDLE = ${list};`, 'boot.js');
+  const bootBuild = await build({ ...common, minify: false, keepNames: false, metafile: false, write: false,
+    absWorkingDir: webDir, stdin: { contents: bootText, resolveDir: webDir, sourcefile: 'boot.js', loader: 'js' } });
+  const boot = bootBuild.outputFiles[0].text;
   const bootName = hashedName('boot', boot);
   writeFileSync(path.join(bundleDir, bootName), boot);
 

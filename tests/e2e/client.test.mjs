@@ -197,10 +197,57 @@ describe('desktop mode', () => {
     } finally {
       await other.close();
     }
-    for (const base of ['boot', 'early-read', 'app', 'docread-worker']) {
+    for (const base of ['boot', 'locale-warmup-worker', 'early-read', 'app', 'docread-worker']) {
       assert.ok(scripts.some((p) => p.startsWith(`/bundle/${base}-`)), `${base}: ${scripts.join()}`);
     }
     assert.deepEqual(scripts.filter((p) => !/^\/bundle\/[\w-]+-[A-Z0-9]{8,}\.js$/.test(p)), []);
+  });
+
+  // The sign-in window and the app are laid out a part at a time (the parts marked "later"):
+  // the window is shown only once it is whole, and the app, shown at once when a session is
+  // left, ends with every part laid out. Each part that waited is told by its class change.
+  test('the sign-in window is shown whole; the app shown before it was all laid out ends whole', async () => {
+    const watch = () => {
+      window.zkParts = { login: 0, app: 0, windowShownWith: null };
+      new MutationObserver((changes) => {
+        for (const { target, oldValue } of changes) {
+          if (!oldValue?.split(' ').includes('later') || target.classList.contains('later')) {
+            if (oldValue?.split(' ').includes('laying-out') && !target.classList.contains('laying-out')) {
+              window.zkParts.windowShownWith = document.querySelectorAll('#login .later').length;
+            }
+            continue;
+          }
+          if (target.closest('#login')) window.zkParts.login++;
+          if (target.closest('#app:not(.hidden)')) window.zkParts.app++;
+        }
+      }).observe(document, { subtree: true, attributeFilter: ['class'], attributeOldValue: true });
+    };
+    const fresh = await context.newPage();
+    const signedIn = await context.newPage();
+    try {
+      await fresh.addInitScript(watch);
+      await fresh.goto(host.url);
+      await fresh.waitForSelector('#loginBtn'); // visible: the window is shown
+      const signIn = await fresh.evaluate(() => window.zkParts);
+      assert.ok(signIn.login >= 5, `the window's parts came one after another (${signIn.login})`);
+      assert.equal(signIn.windowShownWith, 0, 'no part was left out when the window was shown');
+
+      await signedIn.addInitScript(watch);
+      await signedIn.addInitScript(() =>
+        sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify({ mobile: '01712345678', name: 'রহিম' })));
+      await signedIn.goto(host.url);
+      await signedIn.waitForSelector('#app:not(.hidden) #content .recent-panel');
+      await signedIn.waitForFunction(() => !document.querySelector('.later'));
+      const app = await signedIn.evaluate(() => ({
+        parts: window.zkParts.app,
+        hidden: [...document.querySelectorAll('#content > *, #nav .navbtn')].filter((e) => !e.checkVisibility()).length,
+      }));
+      assert.ok(app.parts >= 3, `the page's parts came one after another in view (${app.parts})`);
+      assert.equal(app.hidden, 0);
+    } finally {
+      await fresh.close();
+      await signedIn.close();
+    }
   });
 
   test('the served demo seed carries the host seed byte for byte', async () => {

@@ -214,8 +214,15 @@ export async function openSignedIn(browser, host, { viewport = { width: 940, hei
   const context = await browser.newContext({ viewport, acceptDownloads });
   await context.addInitScript((s) => sessionStorage.setItem('zarto_kelpin_session_v4', JSON.stringify(s)), session);
   const page = await openPage(context, host.url);
-  await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
+  await dashboardDrawn(page);
   return { context, page };
+}
+
+// The dashboard is shown and every part of the app laid out (it is laid out a part at a
+// time, see web/ui/layout-parts.js), as a screenshot of it wants.
+export async function dashboardDrawn(page) {
+  await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
+  await page.waitForFunction(() => !document.querySelector('#app .later'));
 }
 
 export const BROWSER_STATE_KEY = 'zarto_kelpin_browser_state_v5';
@@ -248,7 +255,7 @@ export async function openSignedInAs(browser, host, mode, doc) {
 // One more tab of a signed-in context, on the dashboard.
 export async function openTab(context, url) {
   const page = await openPage(context, url);
-  await page.waitForSelector('#app:not(.hidden) #content .dashboard-heading');
+  await dashboardDrawn(page);
   return page;
 }
 

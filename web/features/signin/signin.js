@@ -1,6 +1,7 @@
 // Signing in: the local account kept in this browser, registering it, and the session.
 import { localDay } from '../../core/dates.js';
 import { $ } from '../../ui/dom.js';
+import { layOutInParts } from '../../ui/layout-parts.js';
 import { applyTheme, fillToday } from '../../ui/header.js';
 import { t } from '../../core/i18n.js';
 import { render } from '../../core/navigation.js';
@@ -74,21 +75,32 @@ export async function login() {
 
 // While the sign-in window waits for the user, the app is drawn beneath it, unseen:
 // signing in then only shows it, where it would otherwise draw and lay out the whole app
-// in one long task. The app's frame is laid out first, the navigation and page a frame later.
+// in one long task. The app's frame is laid out first, then the navigation and the page,
+// each a part per task (see layout-parts.js); signing in before they are all laid out
+// shows the page's parts as they come, from the top.
 let drawnAheadOn = null; // the local day the app was drawn ahead on, while it still holds
+let layOutFrame = () => {}; // lay out at once the parts that still wait
+let layOutPage = () => {};
 
 const signedOut = () => $('#app').classList.contains('hidden');
+
+// The page drawn, then laid out a few parts per task; what an earlier drawing left waiting
+// (the navigation, which stays) is laid out first.
+function drawFirstPage() {
+  layOutPage();
+  render();
+  layOutPage = layOutInParts([$('#nav'), ...$('#content').children]);
+}
 
 export function drawAppAhead() {
   if (!signedOut()) return;
   $('#app').classList.add('ahead');
-  requestAnimationFrame(() =>
-    setTimeout(() => {
-      if (!signedOut()) return; // signed in meanwhile
-      render();
-      drawnAheadOn = localDay();
-    }),
-  );
+  const frame = [...$('#app > aside').children, ...$('#app header').children].filter((part) => part.id !== 'nav');
+  layOutFrame = layOutInParts(frame, () => {
+    if (!signedOut()) return; // signed in meanwhile
+    drawFirstPage();
+    drawnAheadOn = localDay();
+  });
 }
 
 // Draws the page again where the user sees it. Drawn ahead and unseen, the app is drawn
@@ -107,12 +119,13 @@ export function showSignIn() {
 }
 
 export function enterApp(name) {
+  layOutFrame(); // its heading takes the focus
   $('#login').classList.add('hidden');
   $('#app').classList.remove('hidden', 'ahead');
   $('#userName').textContent = name || 'QuendroSoft Administrator';
   fillToday();
   applyTheme();
-  if (drawnAheadOn !== localDay()) render();
+  if (drawnAheadOn !== localDay()) drawFirstPage();
   drawnAheadOn = null;
   // Focused in the next frame: focused now, the app would be laid out inside this task.
   requestAnimationFrame(() => $('#pageTitle').focus());
