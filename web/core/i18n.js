@@ -10,11 +10,21 @@ import { INTERFACE_ENGLISH } from './texts-en.js';
 import { kinds, SCHEMA_ENGLISH } from './schema.js';
 import { officeSettings, state } from './state.js';
 
-// Bengali text (NFC) -> English text.
+// Bengali text (NFC) -> English text, made at the first English lookup from the tables
+// added: a Bengali page never needs it, and making it at start (thousands of texts) held
+// the page's first task.
 const english = new Map();
+const added = [];
 
 export function addTexts(table) {
-  for (const [bn, en] of Object.entries(table)) english.set(bn.normalize('NFC'), en);
+  added.push(table);
+}
+
+function englishOf(bn) {
+  for (const table of added.splice(0)) {
+    for (const [text, en] of Object.entries(table)) english.set(text.normalize('NFC'), en);
+  }
+  return english.get(bn.normalize('NFC'));
 }
 
 addTexts(SCHEMA_ENGLISH);
@@ -35,7 +45,7 @@ const fill = (text, vars) => (vars ? text.replace(/\{(\w+)\}/g, (m, k) => (k in 
 // lookup, so the table holds one entry per text, not per value).
 export function t(bn, vars) {
   if (state.lang !== 'en') return fill(ownDigits(bn), vars);
-  const en = english.get(bn.normalize('NFC'));
+  const en = englishOf(bn);
   if (en === undefined) {
     missing.add(bn);
     return fill(bn, vars);
@@ -48,7 +58,7 @@ export function t(bn, vars) {
 export function shown(value) {
   const text = value === undefined || value === null ? '' : String(value);
   if (state.lang !== 'en' || text === '') return text;
-  const en = english.get(text.trim().normalize('NFC'));
+  const en = englishOf(text.trim());
   return en === undefined ? text : en;
 }
 
